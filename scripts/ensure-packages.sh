@@ -9,7 +9,10 @@ set -euo pipefail
 
 case ${1:-posix} in
 posix) packages=(cmake make g++ googletest libgtest-dev tar bzip2 clang-format clang-tidy git clang libclang-rt-14-dev) ;;
-windows) packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 googletest binutils-mingw-w64-x86-64) ;;
+# The win32 thread-model compilers (the program must not need winpthreads),
+# and Wine for both: wine32 runs the 32-bit program that ships.
+windows) packages=(g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64-x86-64
+                   binutils-mingw-w64-i686 wine64 wine32:i386 googletest) ;;
 *) echo "ensure-packages.sh: unknown set '$1'" >&2; exit 2 ;;
 esac
 
@@ -31,5 +34,8 @@ else
 fi
 echo "Installing ${missing[*]}..."
 export DEBIAN_FRONTEND=noninteractive
+if [[ " ${missing[*]} " == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
 "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null

@@ -1,26 +1,21 @@
 #!/usr/bin/env bash
 # Runs every test: the Linux build, the sanitizer build, the fuzz targets
-# (a few seconds each, under the sanitizers), the Windows program
-# under Wine, and the 32-bit Windows build (built only: there is no 32-bit
-# Wine here). Ends with one line "tests: N passed, N failed, N skipped" and
-# fails when any test failed or a build broke. Where the Windows tools cannot
-# be had, their tests are reported as skipped, never as passed.
+# (a few seconds each, under the sanitizers), the 32-bit Windows program that
+# ships under 32-bit Wine (as it comes, and reporting Windows 95 and NT 4.0),
+# and the 64-bit Windows program under 64-bit Wine. Ends with one line
+# "tests: N passed, N failed" and fails when any test failed, a
+# build broke or a part could not be built or run: the Windows program is
+# the product, so a missing mingw-w64 or Wine is a failure, never a skip.
 set -uo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo" || exit 1
 "$repo/scripts/ensure-packages.sh" posix || exit 1
+"$repo/scripts/ensure-packages.sh" windows || exit 1
 
 passed=0
 failed=0
-skipped=0
 broken=()
-
-# build_only PRESET: configures and builds a preset that has no tests to run.
-build_only() {
-  echo "=== $1 (build only)"
-  cmake --workflow --preset "$1" || broken+=("$1")
-}
 
 # workflow PRESET: configures, builds and tests one preset and adds its
 # counts to the totals.
@@ -49,15 +44,10 @@ workflow posix
 workflow posix-sanitize
 workflow fuzz
 
-if "$repo/scripts/ensure-packages.sh" windows; then
-  build_only windows-i686
-  workflow windows
-else
-  echo "SKIPPED: the Windows build and its tests under Wine (mingw-w64 or Wine is missing; see above)"
-  skipped=$((skipped + 1))
-fi
+workflow windows-i686
+workflow windows
 
 echo
 [ ${#broken[@]} -eq 0 ] || echo "did not build or test: ${broken[*]}"
-echo "tests: $passed passed, $failed failed, $skipped skipped"
+echo "tests: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] && [ ${#broken[@]} -eq 0 ]

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Wine prefix for one test run and keeps its wineserver running
-# (setup), or stops the server and removes the prefix (cleanup).
+# (setup), or stops the server and removes the prefix (cleanup). With
+# PENDRAKE_WINE_VERSION set (win95, nt40, ...), the prefix reports that
+# Windows version.
 set -uo pipefail
 source "$(dirname "$0")/wine-env.sh"
 
@@ -11,6 +13,11 @@ setup)
   rm -rf "$WINEPREFIX"
   mkdir -p "$(dirname "$WINEPREFIX")"
   "$wine" wineboot -i >/dev/null 2>&1 || { echo "FAIL: wineboot could not make $WINEPREFIX"; exit 1; }
+  if [ -n "${PENDRAKE_WINE_VERSION:-}" ]; then
+    # The Windows version the prefix reports to the programs it runs.
+    "$wine" winecfg /v "$PENDRAKE_WINE_VERSION" >/dev/null 2>&1 ||
+      { echo "FAIL: the prefix cannot be set to $PENDRAKE_WINE_VERSION"; exit 1; }
+  fi
   "$wineserver" -p
   # One call with the standard streams redirected lets Wine's long-lived
   # services settle before the tests start.
