@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/child_arguments.h"
+#include "common/child_arguments.h"
 
 namespace pendrake {
 namespace {

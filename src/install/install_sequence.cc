@@ -6,10 +6,10 @@
 
 #include "archives/expand_archive.h"
 #include "archives/find_archives.h"
+#include "common/console.h"
+#include "common/failure.h"
 #include "install/command_line.h"
 #include "install/failure_report.h"
-#include "platform/console.h"
-#include "platform/failure.h"
 #include "setup/environment_script.h"
 #include "setup/install_files.h"
 #include "setup/mount_table.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/failure.h"
+#include "common/failure.h"
 
 namespace pendrake {
 namespace {

@@ -26,7 +26,8 @@ TEST(ToRuntimePathTest, DrivePathsAsTheRuntimeNamesThem) {
   for (const RuntimePathCase& c : cases) {
     FakePlatform platform;
     EXPECT_EQ(c.runtime_path, ToRuntimePath(platform, c.path)) << c.path;
-    EXPECT_TRUE(platform.calls.empty()) << "a drive path needs no full form: " << c.path;
+    EXPECT_EQ(0, platform.CallCount(Op::kFullPath))
+        << "a drive path needs no full form: " << c.path;
   }
 }
 
@@ -40,16 +41,19 @@ TEST(ToRuntimePathTest, OtherFormsAreMadeFullFirst) {
       {"/usr/local/tools", "//C/usr/local/tools"},
   };
   for (const RuntimePathCase& c : cases) {
-    FakePlatform platform;
-    platform.current_directory = "C:\\DIST";
+    FakePlatform platform;  // current directory C:\\DIST
     EXPECT_EQ(c.runtime_path, ToRuntimePath(platform, c.path)) << c.path;
   }
 }
 
+// A platform whose full paths are POSIX paths, as the POSIX backend's are.
+class PosixPathPlatform : public FakePlatform {
+ public:
+  std::string FullPath(const std::string& path) override { return "/home/user/" + path; }
+};
+
 TEST(ToRuntimePathTest, APosixFullPathKeepsItsForm) {
-  FakePlatform platform;
-  platform.current_directory = "/home/user";
-  // The fake's full form of a relative POSIX path.
+  PosixPathPlatform platform;
   EXPECT_EQ("/home/user/tools", ToRuntimePath(platform, "tools"));
 }
 
@@ -88,6 +92,7 @@ TEST(ExpandArchiveTest, WritesTheEchoedLineRunsTheToolAndTellsTheOutcome) {
   };
   for (const OutcomeCase& c : cases) {
     FakePlatform platform;
+    platform.AddFile("C:\\DIST\\tar.exe");
     platform.run = [&](const std::string&, const std::string&) { return c.result; };
     Console console(platform);
     EXPECT_EQ(c.expanded, ExpandArchive(console, platform, "//C/TOOLS", "base.bz2"));
@@ -98,12 +103,13 @@ TEST(ExpandArchiveTest, WritesTheEchoedLineRunsTheToolAndTellsTheOutcome) {
     EXPECT_EQ(
         "RunAndWait tar.exe | tar -xfbase.bz2 --use-compress-program=bzip2 "
         "--directory=//C/TOOLS",
-        platform.calls.back());
+        ToString(platform.calls.back()));
   }
 }
 
 TEST(ExpandArchiveTest, TheEchoedLineIsOutBeforeTheToolStarts) {
   FakePlatform platform;
+  platform.AddFile("C:\\DIST\\tar.exe");
   std::string written_before_start;
   platform.run = [&](const std::string&, const std::string&) {
     written_before_start = platform.Transcript();

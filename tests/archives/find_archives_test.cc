@@ -7,7 +7,9 @@
 namespace pendrake {
 namespace {
 
-const char kPattern[] = "C:\\DIST\\*.bz2";
+void AddAll(FakePlatform& platform, const std::vector<std::string>& names) {
+  for (const std::string& name : names) platform.AddFile("C:\\DIST\\" + name);
+}
 
 std::vector<std::string> Listed(const ArchiveList& list) {
   return std::vector<std::string>(list.Names.begin(), list.Names.begin() + list.Count);
@@ -24,36 +26,40 @@ TEST(FindArchivesTest, NothingFoundGivesAnEmptyListAndNoSearchToClose) {
   ArchiveList list;
   FindArchives(platform, "C:\\DIST\\", &list);
   EXPECT_EQ(0, list.Count);
-  EXPECT_EQ(std::vector<std::string>{"FindFirstFile C:\\DIST\\*.bz2"}, platform.calls);
+  EXPECT_EQ(std::vector<std::string>{"FindFirstFile C:\\DIST\\*.bz2"}, platform.CallLog());
 }
 
 TEST(FindArchivesTest, KeepsBareNamesInSearchOrder) {
   FakePlatform platform;
-  platform.search_results[kPattern] = {"zeta.bz2", "ALPHA.BZ2", "my tools.bz2", "old.bz2"};
+  AddAll(platform, {"zeta.bz2", "ALPHA.BZ2", "my tools.bz2", "readme.txt"});
+  platform.AddDirectory("C:\\DIST\\old.bz2");
   ArchiveList list;
   FindArchives(platform, "C:\\DIST\\", &list);
-  EXPECT_EQ(platform.search_results[kPattern], Listed(list));
-  EXPECT_EQ("FindClose", platform.calls.back());
+  EXPECT_EQ((std::vector<std::string>{"ALPHA.BZ2", "my tools.bz2", "old.bz2", "zeta.bz2"}),
+            Listed(list));
+  EXPECT_EQ(Op::kFindClose, platform.calls.back().op);
 }
 
 TEST(FindArchivesTest, StopsAtElevenWithoutAskingForMore) {
   for (int found : {11, 14}) {
     FakePlatform platform;
-    platform.search_results[kPattern] = Numbered(found);
+    AddAll(platform, Numbered(found));
     ArchiveList list;
     FindArchives(platform, "C:\\DIST\\", &list);
     EXPECT_EQ(11, list.Count);
     EXPECT_EQ(Numbered(11), Listed(list));
     // One start, ten more entries, the close: never a twelfth entry.
+    EXPECT_EQ(10, platform.CallCount(Op::kFindNextFile));
     EXPECT_EQ(12u, platform.calls.size());
   }
 }
 
 TEST(FindArchivesTest, DropsEntriesMatchedOnlyThroughTheirShortAlias) {
   FakePlatform platform;
+  platform.short_name_aliases = true;
   std::vector<std::string> found = {"a.bz2x", "b.bz2", "notes.bz2~", "C.Bz2"};
   for (const std::string& name : Numbered(11)) found.push_back(name);
-  platform.search_results[kPattern] = found;
+  AddAll(platform, found);
   ArchiveList list;
   FindArchives(platform, "C:\\DIST\\", &list);
   std::vector<std::string> expected = {"b.bz2", "C.Bz2"};
@@ -63,12 +69,12 @@ TEST(FindArchivesTest, DropsEntriesMatchedOnlyThroughTheirShortAlias) {
 
 TEST(FindArchivesTest, AFailingSearchKeepsWhatWasFound) {
   FakePlatform platform;
-  platform.search_results[kPattern] = {"a.bz2", "b.bz2"};
-  platform.failing = {"FindNextFile"};
+  AddAll(platform, {"a.bz2", "b.bz2"});
+  platform.Fail(Op::kFindNextFile);
   ArchiveList list;
   FindArchives(platform, "C:\\DIST\\", &list);
   EXPECT_EQ(std::vector<std::string>{"a.bz2"}, Listed(list));
-  EXPECT_EQ("FindClose", platform.calls.back());
+  EXPECT_EQ(Op::kFindClose, platform.calls.back().op);
 }
 
 }  // namespace

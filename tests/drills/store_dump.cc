@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "platform/regedit4.h"
+#include "common/regedit4.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

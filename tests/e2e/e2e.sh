@@ -40,6 +40,9 @@ posix)
     } >"$store"
   }
   outside_key_kept() { grep -q '"keep"="yes"' "$store"; }
+  clear_registry() { :; }  # each test has a store of its own
+  # registry_untouched: no store was even made.
+  registry_untouched() { [ ! -e "$store" ]; }
   # There is no cmd.exe here to run setenv.bat in; its bytes are checked.
   check_setenv_runs() { :; }
   # The store's directory is a file: the registry cannot be written.
@@ -69,6 +72,10 @@ wine)
     reg add 'HKCU\Software\Cygnus Solutions\Other' /v keep /d yes /f >/dev/null
   }
   outside_key_kept() { reg query 'HKCU\Software\Cygnus Solutions\Other' /v keep >/dev/null; }
+  # The prefix's registry is shared by the cases, one at a time.
+  clear_registry() { reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true; }
+  # registry_untouched: the prefix's registry has no settings tree.
+  registry_untouched() { ! reg query "HKCU\\$settings_tree" >/dev/null 2>&1; }
   # check_setenv_runs NAME: runs the install directory's setenv.bat in
   # cmd.exe and checks that PATH then starts with the tools bin directory.
   check_setenv_runs() {
@@ -175,6 +182,7 @@ no_tar)
   ;;
 
 usage)
+  clear_registry
   { banner; usage_screen; } >"$work/expected"
   run "$dist"
   expect_same "no argument" "$work/expected" "$work/out"
@@ -187,7 +195,7 @@ usage)
   expect_status "an empty argument" 0 "$status"
   expect_file "$dist/base.bz2"
   expect_no_entry "$(unix_dir a)"
-  expect_no_entry "$XDG_CONFIG_HOME"
+  registry_untouched || fail "the usage screen wrote to the registry"
   ;;
 
 other_directory)
@@ -200,6 +208,10 @@ other_directory)
   expect_status "other directory" 1 "$status"
   expect_file "$dist/base.bz2"
   expect_file "$dist/extra.bz2"
+  # The mount table does not depend on where the run started.
+  registry_dump >"$work/registry"
+  expected_registry "$(install_dir tools)" >"$work/expected"
+  expect_same registry "$work/expected" "$work/registry"
   ;;
 
 awkward_names)

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/regedit4.h"
-#include "platform/registry_store.h"
+#include "common/regedit4.h"
+#include "platform/posix/registry_store.h"
 
 namespace {
 

@@ -10,6 +10,11 @@ struct SplitCase {
   std::vector<std::string> arguments;
 };
 
+// The case as its test name shows it: the command line's bytes as C escapes.
+void PrintTo(const SplitCase& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.command_line));
+}
+
 class SplitArgumentsTest : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitArgumentsTest, GivesTheArgumentsAfterTheProgramName) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "support/fake_platform.h"
 
@@ -19,25 +20,31 @@ const char kUsage[] =
     "\r\n"
     "Press return to continue...\r\n";
 
-// A distribution in C:\DIST with two archives, started from that directory.
+// A distribution in C:\DIST with two archives, the tool and the install
+// files, started from that directory.
 class InstallSequenceTest : public testing::Test {
  protected:
-  InstallSequenceTest() {
-    platform_.search_results["C:\\DIST\\*.bz2"] = {"base.bz2", "extra.bz2"};
-    platform_.entries = {"base.bz2", "extra.bz2"};
+  InstallSequenceTest() { AddDistribution(platform_); }
+
+  static void AddDistribution(FakePlatform& platform) {
+    for (const char* name :
+         {"base.bz2", "extra.bz2", "install.exe", "tar.exe", "bzip2.exe", "cygwinb19.dll"}) {
+      platform.AddFile(std::string("C:\\DIST\\") + name, name);
+    }
   }
 
-  bool Called(const std::string& prefix) const {
-    return std::any_of(platform_.calls.begin(), platform_.calls.end(),
-                       [&](const std::string& call) { return call.rfind(prefix, 0) == 0; });
+  bool Called(Op op) const { return platform_.CallCount(op) > 0; }
+  bool Called(Op op, const std::string& arguments) const {
+    return std::any_of(platform_.calls.begin(), platform_.calls.end(), [&](const Call& call) {
+      return call.op == op && call.arguments == arguments;
+    });
   }
+  bool Exists(const std::string& path) const { return platform_.Find(path) != nullptr; }
 
-  std::vector<std::string> CallsStartingWith(const std::vector<std::string>& prefixes) const {
+  std::vector<std::string> CallsOf(const std::set<Op>& ops) const {
     std::vector<std::string> kept;
-    for (const std::string& call : platform_.calls) {
-      for (const std::string& prefix : prefixes) {
-        if (call.rfind(prefix, 0) == 0) kept.push_back(call);
-      }
+    for (const Call& call : platform_.calls) {
+      if (ops.count(call.op) > 0) kept.push_back(ToString(call));
     }
     return kept;
   }
@@ -87,28 +94,27 @@ TEST_F(InstallSequenceTest, ACompleteRunWorksInTheFixedOrder) {
     expected.push_back(std::string("CopyFile ") + file + " -> C:\\TOOLS\\pendrake\\bin\\" + file +
                        " (fail if exists)");
   }
-  EXPECT_EQ(expected,
-            CallsStartingWith({"FindFirstFile", "FindClose", "CreateDirectory", "RegOpen",
-                               "RegClose", "CreateFile", "RunAndWait", "MoveFile", "CopyFile"}));
-  EXPECT_EQ((std::set<std::string>{"base.bz2.installed", "extra.bz2.installed", "C:\\TOOLS"}),
-            platform_.entries);
-  EXPECT_EQ("path=C:\\TOOLS\\pendrake\\bin;%path%\r\n", platform_.files["C:\\TOOLS\\setenv.bat"]);
+  EXPECT_EQ(expected, CallsOf({Op::kFindFirstFile, Op::kFindClose, Op::kCreateDirectory,
+                               Op::kRegOpen, Op::kRegClose, Op::kCreateFile, Op::kRunAndWait,
+                               Op::kMoveFile, Op::kCopyFile}));
+  EXPECT_TRUE(Exists("C:\\DIST\\base.bz2.installed"));
+  EXPECT_TRUE(Exists("C:\\DIST\\extra.bz2.installed"));
+  EXPECT_FALSE(Exists("C:\\DIST\\base.bz2"));
+  EXPECT_EQ("path=C:\\TOOLS\\pendrake\\bin;%path%\r\n",
+            platform_.FileContents("C:\\TOOLS\\setenv.bat"));
 }
 
 TEST_F(InstallSequenceTest, AnyArgumentCountButOneShowsTheUsageAndWaits) {
   for (const char* command_line :
        {"install", "install C:\\My Tools", "install \"\"", "install a b c"}) {
     FakePlatform platform;
+    AddDistribution(platform);
     platform.command_line = command_line;
     EXPECT_EQ(0, RunInstall(platform)) << command_line;
     EXPECT_EQ(std::string(kBanner) + kUsage, platform.Transcript()) << command_line;
-    EXPECT_EQ("ReadConsoleLine", platform.calls.back());
-    EXPECT_FALSE(std::any_of(platform.calls.begin(), platform.calls.end(),
-                             [](const std::string& call) {
-                               return call.rfind("FindFirstFile", 0) == 0 ||
-                                      call.rfind("CreateDirectory", 0) == 0;
-                             }))
-        << command_line;
+    EXPECT_EQ(Op::kReadConsoleLine, platform.calls.back().op);
+    EXPECT_EQ(0, platform.CallCount(Op::kFindFirstFile)) << command_line;
+    EXPECT_EQ(0, platform.CallCount(Op::kCreateDirectory)) << command_line;
   }
 }
 
@@ -119,18 +125,19 @@ TEST_F(InstallSequenceTest, TheUsageScreenIsOutBeforeTheWait) {
 }
 
 TEST_F(InstallSequenceTest, NoArchiveEndsAtOnceWithoutTouchingAnything) {
-  platform_.search_results.clear();
-  EXPECT_EQ(0, RunInstall(platform_));
+  FakePlatform platform;  // C:\\DIST holds no archive
+  platform.AddFile("C:\\DIST\\base.bz2.installed");
+  EXPECT_EQ(0, RunInstall(platform));
   EXPECT_EQ(std::string(kBanner) + "Unable to find install files(*.bz2)!\r\n",
-            platform_.Transcript());
-  EXPECT_FALSE(Called("CreateDirectory"));
-  EXPECT_FALSE(Called("ReadConsoleLine"));
+            platform.Transcript());
+  EXPECT_EQ(0, platform.CallCount(Op::kCreateDirectory));
+  EXPECT_EQ(0, platform.CallCount(Op::kReadConsoleLine));
 }
 
 TEST_F(InstallSequenceTest, QuotedInstallDirectoryIsTakenWithoutItsQuotes) {
   platform_.command_line = "install \"C:\\Program Files\\pd\\\"";
   RunInstall(platform_);
-  EXPECT_TRUE(Called("CreateDirectory C:\\Program Files\\pd\\"));
+  EXPECT_TRUE(Called(Op::kCreateDirectory, "C:\\Program Files\\pd\\"));
   const std::string transcript = platform_.Transcript();
   EXPECT_NE(std::string::npos,
             transcript.find("Creating C:\\Program Files\\pd\\ directory...\r\n"));
@@ -145,8 +152,9 @@ TEST_F(InstallSequenceTest, AnArchiveThatFailsKeepsItsNameAndTheRunEndsIncomplet
     return ProcessResult{true, command_line.find("base.bz2") != std::string::npos ? 2u : 0u};
   };
   EXPECT_EQ(1, RunInstall(platform_));
-  EXPECT_EQ((std::set<std::string>{"base.bz2", "extra.bz2.installed", "C:\\TOOLS"}),
-            platform_.entries);
+  EXPECT_TRUE(Exists("C:\\DIST\\base.bz2"));
+  EXPECT_FALSE(Exists("C:\\DIST\\base.bz2.installed"));
+  EXPECT_TRUE(Exists("C:\\DIST\\extra.bz2.installed"));
   const std::string transcript = platform_.Transcript();
   EXPECT_NE(std::string::npos, transcript.find("Installing : base.bz2\r\n"
                                                "tar -xvfbase.bz2 --use-compress-program=./bzip2 "
@@ -159,31 +167,28 @@ TEST_F(InstallSequenceTest, AnArchiveThatFailsKeepsItsNameAndTheRunEndsIncomplet
 }
 
 TEST_F(InstallSequenceTest, AToolThatCannotStartLeavesTheArchiveForTheNextRun) {
-  platform_.failing = {"RunAndWait"};
+  platform_.Fail(Op::kRunAndWait);
   EXPECT_EQ(1, RunInstall(platform_));
-  EXPECT_FALSE(Called("MoveFile"));
-  EXPECT_EQ(2u, CallsStartingWith({"RunAndWait"}).size());
+  EXPECT_FALSE(Called(Op::kMoveFile));
+  EXPECT_EQ(2, platform_.CallCount(Op::kRunAndWait));
 }
 
 TEST_F(InstallSequenceTest, IgnoredFailuresDoNotStopTheRun) {
-  platform_.failing = {"CreateDirectory", "MoveFile"};
+  platform_.Fail(Op::kCreateDirectory);
+  platform_.Fail(Op::kMoveFile);
   EXPECT_EQ(0, RunInstall(platform_));
   EXPECT_NE(std::string::npos, platform_.Transcript().find("Install Complete\r\n"));
 }
 
 TEST_F(InstallSequenceTest, OnlyTheArchivesInTheListAreExpanded) {
-  std::vector<std::string> names;
-  for (char c = 'a'; c <= 'n'; ++c) names.push_back(std::string(1, c) + ".bz2");
-  platform_.search_results["C:\\DIST\\*.bz2"] = names;
+  for (char c = 'a'; c <= 'n'; ++c) platform_.AddFile(std::string("C:\\DIST\\") + c + ".bz2");
   RunInstall(platform_);
-  EXPECT_EQ(11u, CallsStartingWith({"RunAndWait"}).size());
+  EXPECT_EQ(11, platform_.CallCount(Op::kRunAndWait));
   EXPECT_EQ(std::string::npos, platform_.Transcript().find("  l.bz2"));
 }
 
 TEST_F(InstallSequenceTest, AnUncaughtFailureEndsTheRunWithTheReport) {
-  platform_.raise_at = "RunAndWait";
-  platform_.raise_class = "ERegistryException";
-  platform_.raise_message = "Failed to set data for 'fbinary'";
+  platform_.RaiseAt(Op::kRunAndWait, 1, "ERegistryException", "Failed to set data for 'fbinary'");
   EXPECT_EQ(1, RunInstall(platform_));
   const std::string transcript = platform_.Transcript();
   const std::string report =
@@ -193,7 +198,7 @@ TEST_F(InstallSequenceTest, AnUncaughtFailureEndsTheRunWithTheReport) {
       "Failed to set data for 'fbinary'.\r\n";
   ASSERT_GE(transcript.size(), report.size());
   EXPECT_EQ(report, transcript.substr(transcript.size() - report.size()));
-  EXPECT_FALSE(Called("MoveFile"));
+  EXPECT_FALSE(Called(Op::kMoveFile));
 }
 
 TEST_F(InstallSequenceTest, RunningOutOfMemoryIsReportedAsSuch) {

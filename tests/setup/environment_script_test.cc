@@ -36,6 +36,7 @@ TEST(WriteEnvironmentScriptTest, ADirectoryWithALineBreakGetsNoScript) {
     FakePlatform platform;
     WriteEnvironmentScript(platform, install_dir);
     EXPECT_TRUE(platform.calls.empty()) << "no file is even created or emptied";
+    EXPECT_EQ(std::nullopt, platform.FileContents("C:\\a\nrun-this\\setenv.bat"));
   }
 }
 
@@ -55,14 +56,16 @@ TEST_F(EnvironmentScriptTest, WritesExactlyTheLineIntoTheInstallDirectory) {
   struct Case {
     const char* install_dir;
     const char* directory;  // the same, as this system names it
+    const char* script;
   };
-  for (const Case& c : {Case{"tools", "tools"}, Case{"tools2\\", "tools2"},
-                        Case{"my tools", "my tools"}, Case{"a&b", "a&b"}, Case{"50%", "50%"}}) {
+  for (const Case& c : {Case{"tools", "tools", "path=tools\\pendrake\\bin;%path%\r\n"},
+                        Case{"tools2\\", "tools2", "path=tools2\\\\pendrake\\bin;%path%\r\n"},
+                        Case{"my tools", "my tools", "path=my tools\\pendrake\\bin;%path%\r\n"},
+                        Case{"a&b", "a&b", "set \"path=a&b\\pendrake\\bin;%path%\"\r\n"},
+                        Case{"50%", "50%", "set \"path=50%%\\pendrake\\bin;%path%\"\r\n"}}) {
     fs::create_directory(c.directory);
     WriteEnvironmentScript(*platform_, c.install_dir);
-    EXPECT_EQ(EnvironmentScriptLine(c.install_dir),
-              ReadWholeFile(fs::path(c.directory) / "setenv.bat"))
-        << c.install_dir;
+    EXPECT_EQ(c.script, ReadWholeFile(fs::path(c.directory) / "setenv.bat")) << c.install_dir;
   }
 }
 
@@ -70,9 +73,7 @@ TEST_F(EnvironmentScriptTest, ReplacesAnOlderScriptWhole) {
   fs::create_directory("tools");
   WriteWholeFile("tools/setenv.bat", "@echo off\r\nset a=1\r\nset b=2\r\npath=x;%path%\r\n");
   WriteEnvironmentScript(*platform_, "tools");
-  EXPECT_EQ(EnvironmentScriptLine("tools"), ReadWholeFile("tools/setenv.bat"));
-  WriteEnvironmentScript(*platform_, "tools");
-  EXPECT_EQ(EnvironmentScriptLine("tools"), ReadWholeFile("tools/setenv.bat"));
+  EXPECT_EQ("path=tools\\pendrake\\bin;%path%\r\n", ReadWholeFile("tools/setenv.bat"));
 }
 
 TEST_F(EnvironmentScriptTest, AMissingDirectoryGetsNothingAndRaisesNothing) {
@@ -90,7 +91,8 @@ TEST_F(EnvironmentScriptTest, ALongPathIsNeverCutToAnotherName) {
   EXPECT_FALSE(fs::exists(long_dir / "setenv.ba"));
   // Written whole where the system reaches the path, otherwise not at all.
   if (fs::exists(long_dir / "setenv.bat")) {
-    EXPECT_EQ(EnvironmentScriptLine(long_dir.string()), ReadWholeFile(long_dir / "setenv.bat"));
+    EXPECT_EQ("path=" + long_dir.string() + "\\pendrake\\bin;%path%\r\n",
+              ReadWholeFile(long_dir / "setenv.bat"));
   }
 }
 

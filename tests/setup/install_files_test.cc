@@ -50,6 +50,8 @@ const CopyCase kCopyCases[] = {
     {"SourceMissingWhileACopyIsThere", false, true, kFile, {}, kInstalled, ""},
 };
 
+void PrintTo(const CopyCase& c, std::ostream* out) { *out << c.name; }
+
 class CopyInstallFileTest : public testing::TestWithParam<CopyCase> {};
 
 TEST_P(CopyInstallFileTest, CopiesOrKeepsAsTheDatesSay) {

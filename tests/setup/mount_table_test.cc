@@ -4,30 +4,29 @@
 
 #include "install/install_sequence.h"
 #include "support/fake_platform.h"
+#include "support/mount_table_entries.h"
 
 namespace pendrake {
 namespace {
 
-const std::string kTree = "Software\\Cygnus Solutions\\CYGWIN.DLL setup";
-const std::string kMounts = kTree + "\\b15.0\\mounts\\";
+const std::string kTree = kSettingsTree;
+const std::string kMounts = std::string(kMountsKey) + "\\";
 
 // Every value of the table, in write order, as the fake records it.
 std::vector<std::string> TableWrites(const std::string& install_dir) {
-  const char* native[] = {"\\\\.\\tape1:", "\\\\.\\tape0:", "\\\\.\\b:", "\\\\.\\a:"};
-  const char* unix[] = {"/dev/st1", "/dev/st0", "/dev/fd1", "/dev/fd0", "/"};
   std::vector<std::string> writes;
-  for (int i = 0; i < 5; ++i) {
-    writes.push_back("RegWriteInteger fbinary=0");
-    writes.push_back(std::string("RegWriteInteger fsilent=") + (i < 4 ? "1" : "0"));
-    writes.push_back("RegWriteString native=" + (i < 4 ? std::string(native[i]) : install_dir));
-    writes.push_back(std::string("RegWriteString unix=") + unix[i]);
+  for (const MountEntry& entry : ExpectedMountTable(install_dir)) {
+    writes.push_back("RegWriteInteger fbinary=" + std::to_string(entry.fbinary));
+    writes.push_back("RegWriteInteger fsilent=" + std::to_string(entry.fsilent));
+    writes.push_back("RegWriteString native=" + entry.native);
+    writes.push_back("RegWriteString unix=" + entry.unix_path);
   }
   return writes;
 }
 
 std::vector<std::string> RegistryCalls(const FakePlatform& platform) {
   std::vector<std::string> calls;
-  for (const std::string& call : platform.calls) {
+  for (const std::string& call : platform.CallLog()) {
     if (call.rfind("Reg", 0) == 0) calls.push_back(call);
   }
   return calls;
@@ -105,12 +104,11 @@ class RefusedValueTest : public testing::TestWithParam<int> {};
 TEST_P(RefusedValueTest, EndsTheRunWithWhatWasWrittenBefore) {
   const int refused = GetParam();
   FakePlatform platform;
-  platform.search_results["C:\\DIST\\*.bz2"] = {"base.bz2"};
+  platform.AddFile("C:\\DIST\\base.bz2");
   // Each entry writes two numbers, then two texts.
   const int entry = (refused - 1) / 4;
   const int place = (refused - 1) % 4;
-  platform.fail_nth = {
-      {place < 2 ? "RegWriteInteger" : "RegWriteString", entry * 2 + place % 2 + 1}};
+  platform.Fail(place < 2 ? Op::kRegWriteInteger : Op::kRegWriteString, entry * 2 + place % 2 + 1);
   const std::vector<std::string> writes = TableWrites("C:\\TOOLS");
   const std::string& write = writes[refused - 1];
   const std::string name = write.substr(write.find(' ') + 1, write.find('=') - write.find(' ') - 1);
@@ -132,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(EveryValue, RefusedValueTest, testing::Range(1, 21));
 
 TEST(WriteMountTableTest, AKeyThatCannotBeCreatedTakesNoValuesAnywhere) {
   FakePlatform platform;
-  platform.search_results["C:\\DIST\\*.bz2"] = {"base.bz2"};
-  platform.fail_nth = {{"RegCreateKey", 3}};
+  platform.AddFile("C:\\DIST\\base.bz2");
+  platform.Fail(Op::kRegCreateKey, 3);
   EXPECT_EQ(1, RunInstall(platform));
   const std::string transcript = platform.Transcript();
   const std::string ending =

@@ -1,18 +1,63 @@
 #include "support/fake_platform.h"
 
-#include "platform/failure.h"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "common/child_arguments.h"
+#include "common/directory_search.h"
+#include "common/failure.h"
 
 namespace pendrake {
 namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string NamePart(const std::string& full) { return full.substr(full.rfind('\\') + 1); }
+
+std::string ParentOf(const std::string& full) {
+  const std::size_t last = full.rfind('\\');
+  return last == std::string::npos ? std::string() : full.substr(0, last);
+}
+
+bool IsDrive(const std::string& full) { return full.size() == 2 && full[1] == ':'; }
+
+// The short 8.3 alias Windows gives a name that is not 8.3 itself: up to
+// six characters of its base, "~1", and the first three of its extension.
+std::optional<std::string> ShortAlias(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (base.size() <= 8 && extension.size() <= 3 && base.find_first_of(". ~") == std::string::npos &&
+      extension.find_first_of(" ~") == std::string::npos) {
+    return std::nullopt;
+  }
+  std::string alias_base;
+  for (char c : base) {
+    if (c != ' ' && c != '.' && alias_base.size() < 6) alias_base += c;
+  }
+  return Upper(alias_base + "~1" + (extension.empty() ? "" : "." + extension.substr(0, 3)));
+}
 
 class FakeSearch : public DirectorySearch {
  public:
   FakeSearch(FakePlatform& platform, std::vector<std::string> names)
       : platform_(platform), names_(std::move(names)) {}
-  ~FakeSearch() override { platform_.Record("FindClose"); }
+  ~FakeSearch() override { platform_.Record(Op::kFindClose); }
+  FakeSearch(const FakeSearch&) = delete;
+  FakeSearch& operator=(const FakeSearch&) = delete;
 
   bool Next(std::string* name) override {
-    if (platform_.Record("FindNextFile") || next_ >= names_.size()) return false;
+    if (ended_) ADD_FAILURE() << "FindNextFile after the search had ended";
+    if (platform_.Record(Op::kFindNextFile) || next_ >= names_.size()) {
+      ended_ = true;
+      return false;
+    }
     *name = names_[next_++];
     return true;
   }
@@ -21,22 +66,33 @@ class FakeSearch : public DirectorySearch {
   FakePlatform& platform_;
   std::vector<std::string> names_;
   std::size_t next_ = 1;
+  bool ended_ = false;
 };
 
 // A registry object over the fake's tree, with the semantics of the real
 // ones: one current key, values only on an existing current key.
 class FakeRegistry : public Registry {
  public:
-  explicit FakeRegistry(FakePlatform& platform) : platform_(platform) {}
-  ~FakeRegistry() override { platform_.Record("RegClose"); }
+  explicit FakeRegistry(FakePlatform& platform) : platform_(platform) {
+    if (++platform_.open_registries > 1) {
+      ADD_FAILURE() << "a second registry object while one is open";
+    }
+  }
+  ~FakeRegistry() override {
+    --platform_.open_registries;
+    platform_.Record(Op::kRegClose);
+  }
+  FakeRegistry(const FakeRegistry&) = delete;
+  FakeRegistry& operator=(const FakeRegistry&) = delete;
 
   bool DeleteTree(const std::string& path) override {
-    if (platform_.Record("RegDeleteTree " + path)) return false;
+    if (platform_.Record(Op::kRegDeleteTree, path)) return false;
     return platform_.registry.DeleteTree(path);
   }
 
   bool CreateKey(const std::string& path) override {
-    if (platform_.Record("RegCreateKey " + path) || !platform_.registry.CreateKey(path)) {
+    if (platform_.Record(Op::kRegCreateKey, path) || Refused(path) ||
+        !platform_.registry.CreateKey(path)) {
       return false;
     }
     current_ = path;
@@ -46,17 +102,26 @@ class FakeRegistry : public Registry {
   bool WriteInteger(const std::string& name, std::uint32_t value) override {
     std::string bytes;
     for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
-    return Set("RegWriteInteger " + name + "=" + std::to_string(value),
+    return Set(Op::kRegWriteInteger, name + "=" + std::to_string(value),
                RegistryValue{name, kRegDword, bytes});
   }
 
   bool WriteString(const std::string& name, const std::string& text) override {
-    return Set("RegWriteString " + name + "=" + text, RegistryValue{name, kRegString, text});
+    return Set(Op::kRegWriteString, name + "=" + text, RegistryValue{name, kRegString, text});
   }
 
  private:
-  bool Set(const std::string& call, RegistryValue value) {
-    if (platform_.Record(call) || current_.empty()) return false;
+  bool Refused(const std::string& path) const {
+    const std::string key = Upper(path);
+    return std::any_of(platform_.refused_keys.begin(), platform_.refused_keys.end(),
+                       [&](const std::string& refused) {
+                         const std::string top = Upper(refused);
+                         return key == top || key.rfind(top + "\\", 0) == 0;
+                       });
+  }
+
+  bool Set(Op op, const std::string& arguments, RegistryValue value) {
+    if (platform_.Record(op, arguments) || current_.empty()) return false;
     return platform_.registry.SetValue(current_, std::move(value));
   }
 
@@ -68,11 +133,19 @@ class FakeOutputFile : public OutputFile {
  public:
   FakeOutputFile(FakePlatform& platform, std::string path)
       : platform_(platform), path_(std::move(path)) {}
-  ~FakeOutputFile() override { platform_.Record("CloseFile " + path_); }
+  ~FakeOutputFile() override { platform_.Record(Op::kCloseFile, path_); }
+  FakeOutputFile(const FakeOutputFile&) = delete;
+  FakeOutputFile& operator=(const FakeOutputFile&) = delete;
 
   bool Write(const std::string& bytes) override {
-    if (platform_.Record("WriteFile " + path_)) return false;
-    platform_.files[path_] += bytes;
+    if (platform_.Record(Op::kWriteFile, path_)) return false;
+    FakeEntry* file = platform_.MutableFile(path_);
+    if (file == nullptr) {
+      ADD_FAILURE() << "a write to " << path_ << ", which is gone";
+      return false;
+    }
+    file->contents += bytes;
+    file->date = FakePlatform::kNow;
     return true;
   }
 
@@ -83,17 +156,173 @@ class FakeOutputFile : public OutputFile {
 
 }  // namespace
 
-bool FakePlatform::Record(const std::string& call) {
-  calls.push_back(call);
-  if (!raise_at.empty() && !raised_ && call.rfind(raise_at, 0) == 0) {
-    raised_ = true;
-    Raise(raise_class.c_str(), raise_message);
+const char* OpName(Op op) {
+  switch (op) {
+    case Op::kCommandLine:
+      return "CommandLine";
+    case Op::kProgramFilePath:
+      return "ProgramFilePath";
+    case Op::kStdoutIsConsole:
+      return "StdoutIsConsole";
+    case Op::kReadConsoleLine:
+      return "ReadConsoleLine";
+    case Op::kCreateDirectory:
+      return "CreateDirectory";
+    case Op::kMoveFile:
+      return "MoveFile";
+    case Op::kFindFirstFile:
+      return "FindFirstFile";
+    case Op::kFindNextFile:
+      return "FindNextFile";
+    case Op::kFindClose:
+      return "FindClose";
+    case Op::kFullPath:
+      return "FullPath";
+    case Op::kCreateFile:
+      return "CreateFile";
+    case Op::kWriteFile:
+      return "WriteFile";
+    case Op::kCloseFile:
+      return "CloseFile";
+    case Op::kFindFileDate:
+      return "FindFileDate";
+    case Op::kFileDate:
+      return "FileDate";
+    case Op::kCopyFile:
+      return "CopyFile";
+    case Op::kRegOpen:
+      return "RegOpen";
+    case Op::kRegDeleteTree:
+      return "RegDeleteTree";
+    case Op::kRegCreateKey:
+      return "RegCreateKey";
+    case Op::kRegWriteInteger:
+      return "RegWriteInteger";
+    case Op::kRegWriteString:
+      return "RegWriteString";
+    case Op::kRegClose:
+      return "RegClose";
+    case Op::kRunAndWait:
+      return "RunAndWait";
   }
-  const std::string operation = call.substr(0, call.find(' '));
-  const int number = ++call_counts_[operation];
-  auto nth = fail_nth.find(operation);
-  if (nth != fail_nth.end() && nth->second == number) return true;
-  return failing.count(operation) > 0;
+  return "?";
+}
+
+std::string ToString(const Call& call) {
+  return call.arguments.empty() ? OpName(call.op)
+                                : std::string(OpName(call.op)) + " " + call.arguments;
+}
+
+FakePlatform::FakePlatform() {
+  entries_["C:"] = FakeEntry{"C:", true, "", false, kNow};
+  AddDirectory("C:\\DIST");
+}
+
+FakePlatform::~FakePlatform() {
+  if (open_registries != 0) ADD_FAILURE() << "a registry object outlived the platform";
+}
+
+void FakePlatform::SetCurrentDirectory(const std::string& path) {
+  const FakeEntry* entry = Find(path);
+  if (entry == nullptr || !entry->directory) {
+    ADD_FAILURE() << "no directory " << path << " to make current";
+    return;
+  }
+  current_directory_ = entry->path;
+}
+
+void FakePlatform::AddDirectory(const std::string& path) {
+  const std::string full = Resolve(path);
+  if (!ParentIsDirectory(full) || Find(full) != nullptr) {
+    ADD_FAILURE() << "cannot add directory " << full;
+    return;
+  }
+  entries_[Upper(full)] = FakeEntry{full, true, "", false, kNow};
+}
+
+void FakePlatform::AddFile(const std::string& path, const std::string& contents,
+                           std::optional<std::uint32_t> date) {
+  const std::string full = Resolve(path);
+  const FakeEntry* existing = Find(full);
+  if (!ParentIsDirectory(full) || (existing != nullptr && existing->directory)) {
+    ADD_FAILURE() << "cannot add file " << full;
+    return;
+  }
+  entries_[Upper(full)] = FakeEntry{full, false, contents, false, date};
+}
+
+void FakePlatform::SetReadOnly(const std::string& path) {
+  FakeEntry* entry = Lookup(path);
+  if (entry == nullptr) {
+    ADD_FAILURE() << "no entry " << path;
+    return;
+  }
+  entry->read_only = true;
+}
+
+void FakePlatform::SetDate(const std::string& path, std::optional<std::uint32_t> date) {
+  FakeEntry* entry = Lookup(path);
+  if (entry == nullptr) {
+    ADD_FAILURE() << "no entry " << path;
+    return;
+  }
+  entry->date = date;
+}
+
+const FakeEntry* FakePlatform::Find(const std::string& path) const {
+  auto found = entries_.find(Upper(Resolve(path)));
+  return found == entries_.end() ? nullptr : &found->second;
+}
+
+FakeEntry* FakePlatform::Lookup(const std::string& path) {
+  auto found = entries_.find(Upper(Resolve(path)));
+  return found == entries_.end() ? nullptr : &found->second;
+}
+
+FakeEntry* FakePlatform::MutableFile(const std::string& path) {
+  FakeEntry* entry = Lookup(path);
+  return entry != nullptr && !entry->directory ? entry : nullptr;
+}
+
+std::optional<std::string> FakePlatform::FileContents(const std::string& path) const {
+  const FakeEntry* entry = Find(path);
+  if (entry == nullptr || entry->directory) return std::nullopt;
+  return entry->contents;
+}
+
+std::vector<std::string> FakePlatform::Entries() const {
+  std::vector<std::string> paths;
+  for (const auto& [key, entry] : entries_) paths.push_back(entry.path);
+  return paths;
+}
+
+void FakePlatform::Fail(Op op, int nth) { faults_.push_back(Fault{op, nth, false, "", ""}); }
+
+void FakePlatform::RaiseAt(Op op, int nth, std::string class_name, std::string message) {
+  faults_.push_back(Fault{op, nth, true, std::move(class_name), std::move(message)});
+}
+
+bool FakePlatform::Record(Op op, const std::string& arguments) {
+  calls.push_back(Call{op, arguments});
+  const int number = ++call_counts_[op];
+  bool fail = false;
+  for (const Fault& fault : faults_) {
+    if (fault.op != op || (fault.nth != 0 && fault.nth != number)) continue;
+    if (fault.raise) Raise(fault.class_name.c_str(), fault.message);
+    fail = true;
+  }
+  return fail;
+}
+
+std::vector<std::string> FakePlatform::CallLog() const {
+  std::vector<std::string> log;
+  for (const Call& call : calls) log.push_back(ToString(call));
+  return log;
+}
+
+int FakePlatform::CallCount(Op op) const {
+  auto found = call_counts_.find(op);
+  return found == call_counts_.end() ? 0 : found->second;
 }
 
 std::string FakePlatform::Transcript() const {
@@ -102,18 +331,66 @@ std::string FakePlatform::Transcript() const {
   return all;
 }
 
+std::string FakePlatform::Resolve(const std::string& path) const {
+  std::string p = path;
+  std::replace(p.begin(), p.end(), '/', '\\');
+  std::string full;
+  if (p.size() >= 2 && p[1] == ':') {
+    if (p.size() >= 3 && p[2] == '\\') {
+      full = p;
+    } else {
+      full = current_directory_ + "\\" + p.substr(2);  // drive-relative, same drive
+    }
+  } else if (!p.empty() && p[0] == '\\') {
+    full = current_directory_.substr(0, 2) + p;
+  } else {
+    full = current_directory_ + "\\" + p;
+  }
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= full.size()) {
+    std::size_t end = full.find('\\', start);
+    if (end == std::string::npos) end = full.size();
+    const std::string part = full.substr(start, end - start);
+    if (part == "..") {
+      if (parts.size() > 1) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string resolved;
+  for (const std::string& part : parts) resolved += (resolved.empty() ? "" : "\\") + part;
+  return resolved;
+}
+
+bool FakePlatform::ParentIsDirectory(const std::string& full) const {
+  if (IsDrive(full)) return false;
+  auto parent = entries_.find(Upper(ParentOf(full)));
+  return parent != entries_.end() && parent->second.directory;
+}
+
+std::vector<const FakeEntry*> FakePlatform::Children(const std::string& full) const {
+  std::vector<const FakeEntry*> children;
+  const std::string key = Upper(full);
+  for (const auto& [path, entry] : entries_) {
+    if (path != key && ParentOf(path) == key) children.push_back(&entry);
+  }
+  return children;
+}
+
 std::string FakePlatform::CommandLine() {
-  Record("CommandLine");
+  Record(Op::kCommandLine);
   return command_line;
 }
 
 std::string FakePlatform::ProgramFilePath() {
-  Record("ProgramFilePath");
+  Record(Op::kProgramFilePath);
   return program_file_path;
 }
 
 bool FakePlatform::StdoutIsConsole() {
-  Record("StdoutIsConsole");
+  Record(Op::kStdoutIsConsole);
   return is_console;
 }
 
@@ -124,89 +401,150 @@ bool FakePlatform::WriteStdout(const std::string& bytes) {
 }
 
 void FakePlatform::ReadConsoleLine() {
-  Record("ReadConsoleLine");
+  Record(Op::kReadConsoleLine);
   stdout_at_read = Transcript();
 }
 
 std::uint32_t FakePlatform::CodeOffset(const void* /*code_address*/) { return kCodeOffset; }
 
 bool FakePlatform::CreateDirectory(const std::string& path) {
-  if (Record("CreateDirectory " + path) || entries.count(path) > 0) return false;
-  entries.insert(path);
+  if (Record(Op::kCreateDirectory, path)) return false;
+  const std::string full = Resolve(path);
+  if (Find(full) != nullptr || !ParentIsDirectory(full)) return false;
+  entries_[Upper(full)] = FakeEntry{full, true, "", false, kNow};
   return true;
 }
 
 bool FakePlatform::MoveFile(const std::string& from, const std::string& to) {
-  if (Record("MoveFile " + from + " -> " + to)) return false;
-  if (entries.count(from) == 0 || entries.count(to) > 0) return false;
-  entries.erase(from);
-  entries.insert(to);
+  if (Record(Op::kMoveFile, from + " -> " + to)) return false;
+  const std::string source = Resolve(from);
+  const std::string target = Resolve(to);
+  if (Find(source) == nullptr || Find(target) != nullptr || !ParentIsDirectory(target)) {
+    return false;
+  }
+  // The entry and, for a directory, everything below it.
+  const std::string source_key = Upper(source);
+  std::vector<std::pair<std::string, FakeEntry>> moved;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->first == source_key || it->first.rfind(source_key + "\\", 0) == 0) {
+      FakeEntry entry = it->second;
+      entry.path = target + entry.path.substr(source.size());
+      moved.emplace_back(Upper(entry.path), entry);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& [key, entry] : moved) entries_[key] = std::move(entry);
   return true;
 }
 
 std::unique_ptr<DirectorySearch> FakePlatform::FindFirstFile(const std::string& pattern,
                                                              std::string* first_name) {
-  if (Record("FindFirstFile " + pattern)) return nullptr;
-  auto found = search_results.find(pattern);
-  if (found == search_results.end() || found->second.empty()) return nullptr;
-  *first_name = found->second.front();
-  return std::make_unique<FakeSearch>(*this, found->second);
+  if (Record(Op::kFindFirstFile, pattern)) return nullptr;
+  std::string p = pattern;
+  std::replace(p.begin(), p.end(), '/', '\\');
+  const std::size_t last = p.rfind('\\');
+  const std::string directory = last == std::string::npos ? "." : p.substr(0, last + 1);
+  const std::string wildcard = last == std::string::npos ? p : p.substr(last + 1);
+  const FakeEntry* listed = Find(directory);
+  if (listed == nullptr || !listed->directory) return nullptr;
+
+  std::vector<std::string> names;
+  for (const FakeEntry* child : Children(listed->path)) {
+    const std::string name = NamePart(child->path);
+    const std::optional<std::string> alias = short_name_aliases ? ShortAlias(name) : std::nullopt;
+    if (MatchesWildcard(wildcard, name) || (alias && MatchesWildcard(wildcard, *alias))) {
+      names.push_back(name);
+    }
+  }
+  if (names.empty()) return nullptr;
+  std::sort(names.begin(), names.end(), SearchesBefore);
+  *first_name = names.front();
+  return std::make_unique<FakeSearch>(*this, names);
 }
 
 std::string FakePlatform::FullPath(const std::string& path) {
-  if (Record("FullPath " + path)) return std::string();
+  if (Record(Op::kFullPath, path)) return std::string();
   if (path.size() >= 2 && path[1] == ':') {
     if (path.size() == 2 || path[2] == '\\' || path[2] == '/') return path;
-    return current_directory + "\\" + path.substr(2);  // drive-relative, same drive
+    return current_directory_ + "\\" + path.substr(2);  // drive-relative, same drive
   }
   if (!path.empty() && (path[0] == '\\' || path[0] == '/')) {
     if (path.size() >= 2 && (path[1] == '\\' || path[1] == '/')) return path;  // UNC
-    return current_directory.substr(0, 2) + path;
+    return current_directory_.substr(0, 2) + path;
   }
-  return current_directory + "\\" + path;
+  return current_directory_ + "\\" + path;
 }
 
 std::unique_ptr<OutputFile> FakePlatform::CreateOutputFile(const std::string& path) {
-  if (Record("CreateFile " + path)) return nullptr;
-  files[path].clear();
-  return std::make_unique<FakeOutputFile>(*this, path);
+  if (Record(Op::kCreateFile, path)) return nullptr;
+  const std::string full = Resolve(path);
+  FakeEntry* existing = Lookup(full);
+  if (existing != nullptr) {
+    if (existing->directory || existing->read_only) return nullptr;
+    existing->contents.clear();
+    existing->date = kNow;
+  } else {
+    if (!ParentIsDirectory(full)) return nullptr;
+    entries_[Upper(full)] = FakeEntry{full, false, "", false, kNow};
+  }
+  return std::make_unique<FakeOutputFile>(*this, full);
 }
 
 std::optional<std::uint32_t> FakePlatform::FindFileDate(const std::string& path) {
-  Record("FindFileDate " + path);
-  auto found = dates.find(path);
-  if (files.count(path) == 0 || found == dates.end()) return std::nullopt;
-  return found->second;
+  if (Record(Op::kFindFileDate, path)) return std::nullopt;
+  const FakeEntry* entry = Find(path);
+  if (entry == nullptr || entry->directory) return std::nullopt;
+  return entry->date;
 }
 
 std::optional<std::uint32_t> FakePlatform::FileDate(const std::string& path) {
-  if (Record("FileDate " + path)) return std::nullopt;
-  auto found = dates.find(path);
-  if (files.count(path) == 0 || found == dates.end()) return std::nullopt;
-  return found->second;
+  if (Record(Op::kFileDate, path)) return std::nullopt;
+  const FakeEntry* entry = Find(path);
+  if (entry == nullptr || entry->directory) return std::nullopt;  // no handle to a directory
+  return entry->date;
 }
 
 bool FakePlatform::CopyFile(const std::string& source, const std::string& destination,
                             bool fail_if_exists) {
-  if (Record("CopyFile " + source + " -> " + destination +
-             (fail_if_exists ? " (fail if exists)" : " (replace)"))) {
+  if (Record(Op::kCopyFile, source + " -> " + destination +
+                                (fail_if_exists ? " (fail if exists)" : " (replace)"))) {
     return false;
   }
-  if (files.count(source) == 0 || (fail_if_exists && files.count(destination) > 0)) return false;
-  files[destination] = files[source];
-  if (dates.count(source) > 0) dates[destination] = dates[source];
+  const FakeEntry* from = Find(source);
+  const std::string target = Resolve(destination);
+  const FakeEntry* existing = Find(target);
+  if (from == nullptr || from->directory || !ParentIsDirectory(target)) return false;
+  if (existing != nullptr && (existing->directory || fail_if_exists || existing->read_only)) {
+    return false;
+  }
+  FakeEntry copy = *from;  // contents, date and attributes
+  copy.path = existing != nullptr ? existing->path : target;
+  entries_[Upper(target)] = copy;
   return true;
 }
 
 std::unique_ptr<Registry> FakePlatform::OpenRegistry() {
-  Record("RegOpen");
+  Record(Op::kRegOpen);
   return std::make_unique<FakeRegistry>(*this);
 }
 
 ProcessResult FakePlatform::RunAndWait(const std::string& application,
                                        const std::string& command_line_text) {
-  if (Record("RunAndWait " + application + " | " + command_line_text)) return ProcessResult{};
-  return run(application, command_line_text);
+  if (Record(Op::kRunAndWait, application + " | " + command_line_text)) return ProcessResult{};
+  // A bare name is looked for in the current directory only.
+  const FakeEntry* program = Find(application);
+  if (program == nullptr || program->directory) return ProcessResult{};
+  if (program->contents != kProbeProgram) return run(application, command_line_text);
+
+  const std::vector<std::string> argv = SplitChildCommandLine(command_line_text);
+  std::string listed;
+  for (std::size_t i = 1; i < argv.size(); ++i) listed += argv[i] + "\n";
+  AddFile("probe-args.txt", listed);
+  const auto status =
+      argv.size() > 1 ? static_cast<std::uint32_t>(std::strtoul(argv[1].c_str(), nullptr, 10)) : 0;
+  return ProcessResult{true, status};
 }
 
 }  // namespace pendrake

@@ -1,55 +1,146 @@
-// An in-memory platform for the install logic's tests: it answers from what
-// a test sets up, records every call in order, and fails or raises wherever a
-// test asks it to.
+// An in-memory platform for the install logic's tests. It models a Windows
+// machine as strictly as the backends behave: one tree of entries (drives,
+// directories and files with their contents, dates and read-only flag), a
+// current directory, the current user's registry and programs that can be
+// started. It records every call, fails or raises at the calls a test names,
+// and reports misuse (a call the real services would not take) as a test
+// failure.
 #ifndef PENDRAKE_TESTS_SUPPORT_FAKE_PLATFORM_H_
 #define PENDRAKE_TESTS_SUPPORT_FAKE_PLATFORM_H_
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/regedit4.h"
 #include "platform/platform.h"
-#include "platform/regedit4.h"
 
 namespace pendrake {
+
+/// The platform operations, as the fake records and fails them.
+enum class Op {
+  kCommandLine,
+  kProgramFilePath,
+  kStdoutIsConsole,
+  kReadConsoleLine,
+  kCreateDirectory,
+  kMoveFile,
+  kFindFirstFile,
+  kFindNextFile,
+  kFindClose,
+  kFullPath,
+  kCreateFile,
+  kWriteFile,
+  kCloseFile,
+  kFindFileDate,
+  kFileDate,
+  kCopyFile,
+  kRegOpen,
+  kRegDeleteTree,
+  kRegCreateKey,
+  kRegWriteInteger,
+  kRegWriteString,
+  kRegClose,
+  kRunAndWait,
+};
+
+/// The operation's name as the call log shows it.
+const char* OpName(Op op);
+
+/// One call as the fake received it.
+struct Call {
+  Op op;
+  /// Its arguments as text, for the log; empty when it takes none.
+  std::string arguments;
+};
+
+/// "Name arguments", as in the call log.
+std::string ToString(const Call& call);
+
+/// One entry of the fake's file system.
+struct FakeEntry {
+  std::string path;  // full path, spelled as it was created
+  bool directory = false;
+  std::string contents;
+  bool read_only = false;
+  /// The last-write time as a DOS date-time; nothing for a date a DOS date
+  /// cannot hold (before 1980).
+  std::optional<std::uint32_t> date;
+};
 
 class FakePlatform : public Platform {
  public:
   static constexpr std::uint32_t kCodeOffset = 0x0040A1B2;
+  /// The contents that make a file the probe program: started, it writes the
+  /// arguments it got to probe-args.txt in the current directory, one a line,
+  /// and exits with the status its first argument names (0 without one).
+  static constexpr const char* kProbeProgram = "[probe program]";
+  /// The date every file gets that is written without one.
+  static constexpr std::uint32_t kNow = (46u << 9 | 6u << 5 | 1u) << 16 | (12u << 11);
+
+  /// A machine with a C: drive and the distribution directory C:\DIST, the
+  /// current directory.
+  FakePlatform();
+  ~FakePlatform() override;
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
 
   // What the machine looks like.
   std::string command_line = "install C:\\TOOLS";
   std::string program_file_path = "C:\\DIST\\install.exe";
   bool is_console = false;
-  /// Entries each search pattern finds, in the order the search returns them.
-  std::map<std::string, std::vector<std::string>> search_results;
-  /// Names of existing files and directories, as the installer spells them.
-  std::set<std::string> entries;
-  std::string current_directory = "C:\\DIST";
-  /// Files by path with their contents, and the dates of dated files.
-  std::map<std::string, std::string> files;
-  std::map<std::string, std::uint32_t> dates;
-  /// Answers process starts; by default the child starts and exits with 0.
+  /// Whether the directory search also matches names through a short 8.3
+  /// alias, as Windows volumes with short names do: "a.bz2x" (alias A~1.BZ2)
+  /// then matches "*.bz2".
+  bool short_name_aliases = false;
+  /// How a started program that is not the probe ends; by default it exits
+  /// with 0.
   std::function<ProcessResult(const std::string& application, const std::string& command_line)>
       run = [](const std::string&, const std::string&) {
         return ProcessResult{true, 0};
       };
 
-  // Faults to inject.
-  /// Operations (by the first word of their record) that fail.
-  std::set<std::string> failing;
-  /// Operations that fail only at their Nth call (counting from 1).
-  std::map<std::string, int> fail_nth;
-  /// The first call whose record starts with this raises a Failure.
-  std::string raise_at;
-  std::string raise_class = "ERegistryException";
-  std::string raise_message = "Failed to set data for 'fbinary'";
+  /// Sets the current directory, which must exist.
+  void SetCurrentDirectory(const std::string& path);
+  const std::string& current_directory() const { return current_directory_; }
+  /// Adds a directory; its parent must exist.
+  void AddDirectory(const std::string& path);
+  /// Adds or replaces a file; its parent must exist.
+  void AddFile(const std::string& path, const std::string& contents = "",
+               std::optional<std::uint32_t> date = kNow);
+  /// Marks an existing entry read-only.
+  void SetReadOnly(const std::string& path);
+  /// Gives an existing entry a last-write time (nothing: before 1980).
+  void SetDate(const std::string& path, std::optional<std::uint32_t> date);
+  /// The entry a path names, resolved as the platform resolves it; null when
+  /// there is none.
+  const FakeEntry* Find(const std::string& path) const;
+  /// The contents of the file a path names; nothing for a directory or no
+  /// entry.
+  std::optional<std::string> FileContents(const std::string& path) const;
+  /// Every entry's full path, in search order below each directory.
+  std::vector<std::string> Entries() const;
+
+  /// Key creation at or below this registry key is refused, as an access
+  /// check refuses it on Windows.
+  std::set<std::string> refused_keys;
+
+  // Faults to inject, by operation: `nth` counts that operation's calls from
+  // 1, and 0 means every call.
+  void Fail(Op op, int nth = 0);
+  /// The named call raises a Failure of this class and message.
+  void RaiseAt(Op op, int nth, std::string class_name, std::string message);
 
   // What happened.
-  /// Every call, in order: the operation's name and its arguments.
-  std::vector<std::string> calls;
+  /// Every call, in order.
+  std::vector<Call> calls;
+  /// The calls as text ("FindFirstFile C:\DIST\*.bz2"), in order.
+  std::vector<std::string> CallLog() const;
+  /// How many calls of the operation were made.
+  int CallCount(Op op) const;
   /// Each write to standard output, as it was made.
   std::vector<std::string> stdout_writes;
   /// What standard output had received when standard input was read.
@@ -80,12 +171,37 @@ class FakePlatform : public Platform {
                            const std::string& command_line) override;
 
   /// Records a call; raises when it is the one to raise at. Returns whether
-  /// the operation is to fail.
-  bool Record(const std::string& call);
+  /// the operation is to fail. For the fake's own search, file and registry
+  /// objects.
+  bool Record(Op op, const std::string& arguments = "");
+  /// The file a path names, for writing by the fake's output files.
+  FakeEntry* MutableFile(const std::string& path);
+  /// Registry objects open now; the installer never holds two.
+  int open_registries = 0;
 
  private:
-  bool raised_ = false;
-  std::map<std::string, int> call_counts_;
+  struct Fault {
+    Op op;
+    int nth;
+    bool raise;
+    std::string class_name;
+    std::string message;
+  };
+
+  /// The full path of `path`, resolved against the current directory, with
+  /// "\" separators and without "." and ".." components.
+  std::string Resolve(const std::string& path) const;
+  FakeEntry* Lookup(const std::string& path);
+  /// Whether the parent of a full path is an existing directory.
+  bool ParentIsDirectory(const std::string& full) const;
+  std::vector<const FakeEntry*> Children(const std::string& full) const;
+
+  std::string current_directory_ = "C:\\DIST";
+  /// Every entry by its upper-cased full path: names compare without regard
+  /// to case, as on Windows.
+  std::map<std::string, FakeEntry> entries_;
+  std::vector<Fault> faults_;
+  std::map<Op, int> call_counts_;
 };
 
 }  // namespace pendrake

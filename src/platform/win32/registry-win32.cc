@@ -2,7 +2,7 @@
 // RegCreateKeyExA, values set with RegSetValueExA, and a tree is deleted by
 // hand, since RegDeleteKeyA removes only a key without subkeys. Keys are
 // closed, never flushed.
-#include "platform/registry-win32.h"
+#include "platform/win32/registry-win32.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // Small file helpers shared by the POSIX backend's parts.
-#ifndef PENDRAKE_PLATFORM_POSIX_IO_H_
-#define PENDRAKE_PLATFORM_POSIX_IO_H_
+#ifndef PENDRAKE_PLATFORM_POSIX_POSIX_IO_H_
+#define PENDRAKE_PLATFORM_POSIX_POSIX_IO_H_
 
 #include <cstddef>
 #include <string>
@@ -15,4 +15,4 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 
 }  // namespace pendrake
 
-#endif  // PENDRAKE_PLATFORM_POSIX_IO_H_
+#endif  // PENDRAKE_PLATFORM_POSIX_POSIX_IO_H_

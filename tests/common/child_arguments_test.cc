@@ -1,36 +1,35 @@
-#include "platform/child_arguments.h"
+#include "common/child_arguments.h"
 
 #include <gtest/gtest.h>
 
 namespace pendrake {
 namespace {
 
-class QuoteArgumentTest : public testing::TestWithParam<std::string> {};
+struct QuoteCase {
+  const char* argument;
+  const char* quoted;
+};
 
-// What the child's splitter gives back must be exactly the one argument that
-// was quoted, and nothing more.
-TEST_P(QuoteArgumentTest, SplitsBackToTheSameSingleArgument) {
-  const std::string& argument = GetParam();
-  const std::vector<std::string> argv =
-      SplitChildCommandLine("tar " + QuoteArgument(argument) + " next");
-  ASSERT_EQ(3u, argv.size());
-  EXPECT_EQ(argument, argv[1]);
-  EXPECT_EQ("next", argv[2]);
+// The bytes of the quoted form. Whether a real C runtime splits them back
+// into the argument is the platform contract's case (a real child process);
+// here the form itself is held still.
+TEST(QuoteArgumentTest, QuotesAndEscapesAsTheCRuntimeReadsThem) {
+  const QuoteCase cases[] = {
+      {"", "\"\""},
+      {"my tools.bz2", "\"my tools.bz2\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"\"", "\"\\\"\""},
+      {"trailing\\", "\"trailing\\\\\""},
+      {"trailing\\\\", "\"trailing\\\\\\\\\""},
+      {"a\\\\\"b", "\"a\\\\\\\\\\\"b\""},
+      {"C:\\Program Files\\x\\", "\"C:\\Program Files\\x\\\\\""},
+      {"a\\b c", "\"a\\b c\""},
+      {"\xe9\xff\x80", "\"\xe9\xff\x80\""},
+  };
+  for (const QuoteCase& c : cases) {
+    EXPECT_EQ(c.quoted, QuoteArgument(c.argument)) << c.argument;
+  }
 }
-
-TEST_P(QuoteArgumentTest, SplitsBackInsideAnOptionCluster) {
-  const std::string& argument = GetParam();
-  const std::vector<std::string> argv = SplitChildCommandLine("tar -xf" + QuoteArgument(argument));
-  ASSERT_EQ(2u, argv.size());
-  EXPECT_EQ("-xf" + argument, argv[1]);
-}
-
-INSTANTIATE_TEST_SUITE_P(Awkward, QuoteArgumentTest,
-                         testing::Values("", "plain", "my tools.bz2", "tab\there", "a\"b", "\"",
-                                         "\"\"", "trailing\\", "trailing\\\\", "\\\"", "a\\\\\"b",
-                                         "C:\\Program Files\\x\\", " lead and trail ",
-                                         "x.bz2 --to-command=evil", "-rf", "\xe9\xff\x80",
-                                         "\\\\server\\share"));
 
 struct NeedsQuotesCase {
   const char* argument;

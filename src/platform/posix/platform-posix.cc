@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -20,9 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_arguments.h"
-#include "platform/posix_io.h"
-#include "platform/registry_store.h"
+#include "common/child_arguments.h"
+#include "common/directory_search.h"
+#include "platform/posix/posix_io.h"
+#include "platform/posix/registry_store.h"
 #include "platform/system_platform.h"
 
 extern "C" char** environ;
@@ -57,44 +57,6 @@ std::string JoinCommandLine(const std::vector<std::string>& argv) {
     line += needs_quotes ? "\"" + argument + "\"" : argument;
   }
   return line;
-}
-
-int UpperByte(char c) { return std::toupper(static_cast<unsigned char>(c)); }
-
-// Wildcard match with "*" and "?", without regard to letter case, as the
-// Windows directory search matches.
-bool MatchesWildcard(const char* pattern, const char* name) {
-  const char* star = nullptr;
-  const char* resume = nullptr;
-  while (*name != '\0') {
-    if (*pattern == '*') {
-      star = pattern++;
-      resume = name;
-    } else if (*pattern == '?' || (*pattern != '\0' && UpperByte(*pattern) == UpperByte(*name))) {
-      ++pattern;
-      ++name;
-    } else if (star != nullptr) {
-      pattern = star + 1;
-      name = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (*pattern == '*') ++pattern;
-  return *pattern == '\0';
-}
-
-// Entries in the order NTFS and Wine return them: by upper-cased name, ties
-// by the bytes themselves.
-bool ComesBefore(const std::string& a, const std::string& b) {
-  const bool upper_less =
-      std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                   [](char x, char y) { return UpperByte(x) < UpperByte(y); });
-  const bool upper_greater =
-      std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
-                                   [](char x, char y) { return UpperByte(x) < UpperByte(y); });
-  if (upper_less || upper_greater) return upper_less;
-  return a < b;
 }
 
 class ListedSearch : public DirectorySearch {
@@ -213,11 +175,11 @@ class PosixPlatform : public Platform {
     while (const dirent* entry = readdir(listing)) {
       const std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
-      if (MatchesWildcard(wildcard.c_str(), name.c_str())) names.push_back(name);
+      if (MatchesWildcard(wildcard, name)) names.push_back(name);
     }
     closedir(listing);
     if (names.empty()) return nullptr;
-    std::sort(names.begin(), names.end(), ComesBefore);
+    std::sort(names.begin(), names.end(), SearchesBefore);
     *first_name = names.front();
     return std::make_unique<ListedSearch>(std::move(names));
   }
@@ -257,7 +219,8 @@ class PosixPlatform : public Platform {
     struct stat info {};
     const bool dated = fstat(fd, &info) == 0;
     close(fd);
-    if (!dated) return std::nullopt;
+    // Windows opens no handle to a directory this way.
+    if (!dated || S_ISDIR(info.st_mode)) return std::nullopt;
     return DosDateTime(info.st_mtime);
   }
 
@@ -267,6 +230,13 @@ class PosixPlatform : public Platform {
   bool CopyFile(const std::string& source, const std::string& destination,
                 bool fail_if_exists) override {
     const std::string target = NativePath(destination);
+    // Windows will not replace a read-only file, not even for an
+    // administrator; a file without write permission stands for one.
+    struct stat existing {};
+    if (stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        !(existing.st_mode & S_IWUSR)) {
+      return false;
+    }
     const int in = open(NativePath(source).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat info {};
@@ -361,10 +331,6 @@ class PosixPlatform : public Platform {
 }  // namespace
 
 std::unique_ptr<Platform> MakeSystemPlatform(int argc, char** argv) {
-  // A console line that cannot be written is passed over, as WriteFile on a
-  // closed pipe fails on Windows: a reader that went away must not end the
-  // run between two steps.
-  signal(SIGPIPE, SIG_IGN);
   return std::make_unique<PosixPlatform>(std::vector<std::string>(argv, argv + argc));
 }
 

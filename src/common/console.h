@@ -7,8 +7,8 @@
 // a child process starts and at every end of the run. A write that fails is
 // passed over. Only portable code here: the bytes reach the OS through
 // Platform::WriteStdout.
-#ifndef PENDRAKE_PLATFORM_CONSOLE_H_
-#define PENDRAKE_PLATFORM_CONSOLE_H_
+#ifndef PENDRAKE_COMMON_CONSOLE_H_
+#define PENDRAKE_COMMON_CONSOLE_H_
 
 #include <cstddef>
 #include <string>
@@ -41,4 +41,4 @@ class Console {
 
 }  // namespace pendrake
 
-#endif  // PENDRAKE_PLATFORM_CONSOLE_H_
+#endif  // PENDRAKE_COMMON_CONSOLE_H_

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix_io.h"
-#include "platform/regedit4.h"
-#include "platform/registry_store.h"
+#include "common/regedit4.h"
+#include "platform/posix/posix_io.h"
+#include "platform/posix/registry_store.h"
 
 namespace pendrake {
 namespace {

@@ -1,6 +1,6 @@
 // The Windows backend's registry object over HKEY_CURRENT_USER.
-#ifndef PENDRAKE_PLATFORM_REGISTRY_WIN32_H_
-#define PENDRAKE_PLATFORM_REGISTRY_WIN32_H_
+#ifndef PENDRAKE_PLATFORM_WIN32_REGISTRY_WIN32_H_
+#define PENDRAKE_PLATFORM_WIN32_REGISTRY_WIN32_H_
 
 #include <memory>
 
@@ -12,4 +12,4 @@ std::unique_ptr<Registry> OpenWin32Registry();
 
 }  // namespace pendrake
 
-#endif  // PENDRAKE_PLATFORM_REGISTRY_WIN32_H_
+#endif  // PENDRAKE_PLATFORM_WIN32_REGISTRY_WIN32_H_

@@ -1,17 +1,18 @@
 // The POSIX backend's registry store: a REGEDIT4 file that the mount table
 // writer changes, key by key, without ever leaving it cut, damaged or
 // overwritten by a concurrent writer.
-#include "platform/registry_store.h"
+#include "platform/posix/registry_store.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/failure.h"
-#include "platform/regedit4.h"
+#include "common/failure.h"
+#include "common/regedit4.h"
 #include "platform/system_platform.h"
 #include "setup/mount_table.h"
+#include "support/mount_table_entries.h"
 #include "support/temp_dir.h"
 
 namespace pendrake {
@@ -19,27 +20,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTree = "Software\\Cygnus Solutions\\CYGWIN.DLL setup";
+const std::string kTree = kSettingsTree;
 
+// The store's bytes after a run, written out here as REGEDIT4 from the
+// tests' statement of the table.
 std::string MountTableText(const std::string& install_dir) {
   std::string text = "REGEDIT4\r\n\r\n";
-  for (const char* key :
-       {"Software", "Software\\Cygnus Solutions", "Software\\Cygnus Solutions\\CYGWIN.DLL setup",
-        "Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0",
-        "Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0\\mounts"}) {
-    text += std::string("[HKEY_CURRENT_USER\\") + key + "]\r\n\r\n";
+  for (const std::string& key : {std::string("Software"), std::string("Software\\Cygnus Solutions"),
+                                 kTree, kTree + "\\b15.0", std::string(kMountsKey)}) {
+    text += "[HKEY_CURRENT_USER\\" + key + "]\r\n\r\n";
   }
-  const char* native[] = {
-      "\\\\\\\\.\\\\tape1:", "\\\\\\\\.\\\\tape0:", "\\\\\\\\.\\\\b:", "\\\\\\\\.\\\\a:"};
-  const char* unix[] = {"/dev/st1", "/dev/st0", "/dev/fd1", "/dev/fd0", "/"};
-  std::string escaped_dir;
-  for (char c : install_dir) escaped_dir += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  for (int i = 0; i < 5; ++i) {
-    text += "[HKEY_CURRENT_USER\\" + kTree + "\\b15.0\\mounts\\0" + std::to_string(i) + "]\r\n";
-    text += "\"fbinary\"=dword:00000000\r\n";
-    text += std::string("\"fsilent\"=dword:0000000") + (i < 4 ? "1" : "0") + "\r\n";
-    text += "\"native\"=\"" + (i < 4 ? std::string(native[i]) : escaped_dir) + "\"\r\n";
-    text += std::string("\"unix\"=\"") + unix[i] + "\"\r\n\r\n";
+  for (const MountEntry& entry : ExpectedMountTable(install_dir)) {
+    std::string native;
+    for (char c : entry.native) native += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    text += "[HKEY_CURRENT_USER\\" + std::string(kMountsKey) + "\\" + entry.key + "]\r\n";
+    text += "\"fbinary\"=dword:0000000" + std::to_string(entry.fbinary) + "\r\n";
+    text += "\"fsilent\"=dword:0000000" + std::to_string(entry.fsilent) + "\r\n";
+    text += "\"native\"=\"" + native + "\"\r\n";
+    text += "\"unix\"=\"" + entry.unix_path + "\"\r\n\r\n";
   }
   return text;
 }

@@ -1,4 +1,4 @@
-#include "platform/failure.h"
+#include "common/failure.h"
 
 namespace pendrake {
 

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "common/console.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/posix_io.h"
+#include "platform/posix/posix_io.h"
 
 namespace pendrake {
 

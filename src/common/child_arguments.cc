@@ -1,4 +1,4 @@
-#include "platform/child_arguments.h"
+#include "common/child_arguments.h"
 
 #include <cstddef>
 

@@ -4,8 +4,8 @@
 // entry point, which writes the report and ends with status 1. Each carries
 // the name of its class as the report shows it, its message and the code
 // address it was raised from.
-#ifndef PENDRAKE_PLATFORM_FAILURE_H_
-#define PENDRAKE_PLATFORM_FAILURE_H_
+#ifndef PENDRAKE_COMMON_FAILURE_H_
+#define PENDRAKE_COMMON_FAILURE_H_
 
 #include <new>
 #include <stdexcept>
@@ -46,4 +46,4 @@ void InstallOutOfMemoryHandler();
 
 }  // namespace pendrake
 
-#endif  // PENDRAKE_PLATFORM_FAILURE_H_
+#endif  // PENDRAKE_COMMON_FAILURE_H_

@@ -6,6 +6,7 @@
 
 #include "platform/system_platform.h"
 #include "setup/mount_table.h"
+#include "support/mount_table_entries.h"
 #include "support/temp_dir.h"
 
 namespace pendrake {
@@ -137,19 +138,8 @@ TEST(Win32RegistryTest, DeleteTreeTakesEveryLevelAndLeavesTheParent) {
 
 TEST(Win32RegistryTest, TheMountTableReadsBackWithItsTypesAndData) {
   WriteMountTable(*Backend(), "C:\\My Tools\\");
-  const std::string mounts = "Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0\\mounts\\";
-  struct Expected {
-    const char* key;
-    DWORD fsilent;
-    const char* native;
-    const char* unix;
-  };
-  const Expected table[] = {{"00", 1, "\\\\.\\tape1:", "/dev/st1"},
-                            {"01", 1, "\\\\.\\tape0:", "/dev/st0"},
-                            {"02", 1, "\\\\.\\b:", "/dev/fd1"},
-                            {"03", 1, "\\\\.\\a:", "/dev/fd0"},
-                            {"04", 0, "C:\\My Tools\\", "/"}};
-  for (const Expected& entry : table) {
+  const std::string mounts = std::string(kMountsKey) + "\\";
+  for (const MountEntry& entry : ExpectedMountTable("C:\\My Tools\\")) {
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS,
               RegOpenKeyExA(HKEY_CURRENT_USER, (mounts + entry.key).c_str(), 0, KEY_READ, &key));
@@ -159,19 +149,19 @@ TEST(Win32RegistryTest, TheMountTableReadsBackWithItsTypesAndData) {
     EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "fbinary", nullptr, &type,
                                               reinterpret_cast<BYTE*>(&number), &size));
     EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
-    EXPECT_EQ(0u, number);
+    EXPECT_EQ(entry.fbinary, number);
     size = sizeof number;
     RegQueryValueExA(key, "fsilent", nullptr, &type, reinterpret_cast<BYTE*>(&number), &size);
     EXPECT_EQ(entry.fsilent, number) << entry.key;
     for (const auto& [name, text] :
-         {std::pair<const char*, const char*>{"native", entry.native}, {"unix", entry.unix}}) {
+         {std::pair<const char*, std::string>{"native", entry.native}, {"unix", entry.unix_path}}) {
       char data[64] = {};
       size = sizeof data;
       EXPECT_EQ(ERROR_SUCCESS,
                 RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size));
       EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
-      EXPECT_EQ(std::string(text), std::string(data)) << entry.key << " " << name;
-      EXPECT_EQ(std::strlen(text) + 1, size) << "the text and one NUL";
+      EXPECT_EQ(text, std::string(data)) << entry.key << " " << name;
+      EXPECT_EQ(text.size() + 1, size) << "the text and one NUL";
     }
     RegCloseKey(key);
   }

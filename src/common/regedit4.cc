@@ -1,4 +1,4 @@
-#include "platform/regedit4.h"
+#include "common/regedit4.h"
 
 #include <cctype>
 #include <cstdio>

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry-win32.h"
 #include "platform/system_platform.h"
+#include "platform/win32/registry-win32.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;  // The program image's first byte.
 

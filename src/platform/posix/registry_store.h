@@ -1,6 +1,6 @@
 // The POSIX backend's HKEY_CURRENT_USER: a REGEDIT4 file.
-#ifndef PENDRAKE_PLATFORM_REGISTRY_STORE_H_
-#define PENDRAKE_PLATFORM_REGISTRY_STORE_H_
+#ifndef PENDRAKE_PLATFORM_POSIX_REGISTRY_STORE_H_
+#define PENDRAKE_PLATFORM_POSIX_REGISTRY_STORE_H_
 
 #include <memory>
 #include <string>
@@ -22,4 +22,4 @@ std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path);
 
 }  // namespace pendrake
 
-#endif  // PENDRAKE_PLATFORM_REGISTRY_STORE_H_
+#endif  // PENDRAKE_PLATFORM_POSIX_REGISTRY_STORE_H_

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Fails when the layout's one rule is broken: only a backend (src/platform/
+# posix/, src/platform/win32/) includes an OS header (any <....h>) or a
+# backend's own headers, and neither backend includes the other's.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+files=$(git ls-files -co --exclude-standard -- 'src/*.cc' 'src/*.h' 2>/dev/null ||
+  find src -name '*.cc' -o -name '*.h')
+[ -n "$files" ] || { echo "FAIL: no sources to check"; exit 1; }
+status=0
+for file in $files; do
+  case $file in
+  src/platform/posix/*) banned='"platform/win32/' ;;
+  src/platform/win32/*) banned='"platform/posix/' ;;
+  *) banned='<[^>]*\.h>|"platform/(posix|win32)/' ;;
+  esac
+  found=$(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file" | grep -E "$banned")
+  if [ -n "$found" ]; then
+    sed "s|^|FAIL: $file:|" <<<"$found"
+    status=1
+  fi
+done
+[ $status -ne 0 ] || echo "layout: $(wc -w <<<"$files") files, OS headers only in the backends"
+exit $status

@@ -1,0 +1,358 @@
+// The cases of the platform contract. Every implementation runs all of them;
+// the few places where Wine differs from Windows are named in the world
+// (PlatformWorld::HonoursReadOnly).
+#include "platform/platform_contract.h"
+
+#include <vector>
+
+#include "archives/expand_archive.h"
+#include "common/child_arguments.h"
+
+namespace pendrake {
+namespace {
+
+std::vector<std::string> Search(Platform& platform, const std::string& pattern) {
+  std::vector<std::string> names;
+  std::string name;
+  std::unique_ptr<DirectorySearch> search = platform.FindFirstFile(pattern, &name);
+  if (!search) return names;
+  do {
+    names.push_back(name);
+  } while (search->Next(&name));
+  return names;
+}
+
+bool WriteOutput(Platform& platform, const std::string& name, const std::string& bytes) {
+  std::unique_ptr<OutputFile> file = platform.CreateOutputFile(name);
+  return file != nullptr && file->Write(bytes);
+}
+
+// 2001-02-03 04:05:06 local time as a DOS date-time: date word
+// (21 << 9 | 2 << 5 | 3), time word (4 << 11 | 5 << 5 | 6 / 2).
+constexpr std::uint32_t kDos20010203040506 = 0x2A4320A3;
+constexpr LocalTime k20010203040506 = {2001, 2, 3, 4, 5, 6};
+
+// Directory creation.
+
+TEST_P(PlatformContract, CreateDirectoryMakesOneNewDirectory) {
+  EXPECT_TRUE(platform().CreateDirectory("tools"));
+  EXPECT_TRUE(world().IsDirectory("tools"));
+  EXPECT_FALSE(platform().CreateDirectory("tools")) << "it exists";
+}
+
+TEST_P(PlatformContract, CreateDirectoryNeedsItsParent) {
+  EXPECT_FALSE(platform().CreateDirectory("no\\such\\parent"));
+  EXPECT_FALSE(world().Exists("no"));
+}
+
+TEST_P(PlatformContract, CreateDirectoryLeavesAFileInTheWay) {
+  world().MakeFile("tools", "a file");
+  EXPECT_FALSE(platform().CreateDirectory("tools"));
+  EXPECT_EQ("a file", world().ReadFile("tools"));
+}
+
+// Rename.
+
+TEST_P(PlatformContract, MoveFileRenamesAFile) {
+  world().MakeFile("a.bz2", "archive");
+  EXPECT_TRUE(platform().MoveFile("a.bz2", "a.bz2.installed"));
+  EXPECT_FALSE(world().Exists("a.bz2"));
+  EXPECT_EQ("archive", world().ReadFile("a.bz2.installed"));
+}
+
+TEST_P(PlatformContract, MoveFileNeverReplacesAnExistingName) {
+  world().MakeFile("a.bz2", "archive");
+  world().MakeFile("a.bz2.installed", "older");
+  world().MakeDirectory("b.bz2.installed");
+  world().MakeFile("b.bz2", "other");
+  EXPECT_FALSE(platform().MoveFile("a.bz2", "a.bz2.installed"));
+  EXPECT_FALSE(platform().MoveFile("b.bz2", "b.bz2.installed")) << "a directory in the way";
+  EXPECT_EQ("archive", world().ReadFile("a.bz2"));
+  EXPECT_EQ("older", world().ReadFile("a.bz2.installed"));
+  EXPECT_EQ("other", world().ReadFile("b.bz2"));
+  EXPECT_TRUE(world().IsDirectory("b.bz2.installed"));
+}
+
+TEST_P(PlatformContract, MoveFileOfAMissingSourceFails) {
+  EXPECT_FALSE(platform().MoveFile("missing.bz2", "missing.bz2.installed"));
+  EXPECT_FALSE(world().Exists("missing.bz2.installed"));
+}
+
+TEST_P(PlatformContract, MoveFileRenamesADirectoryWithItsContents) {
+  world().MakeDirectory("old");
+  world().MakeFile("old\\inside", "x");
+  EXPECT_TRUE(platform().MoveFile("old", "new"));
+  EXPECT_EQ("x", world().ReadFile("new\\inside"));
+  EXPECT_FALSE(world().Exists("old"));
+}
+
+TEST_P(PlatformContract, MoveFileTakesAFileJustWritten) {
+  ASSERT_TRUE(WriteOutput(platform(), "fresh", "new bytes"));
+  EXPECT_TRUE(platform().MoveFile("fresh", "renamed"));
+  EXPECT_EQ("new bytes", world().ReadFile("renamed"));
+}
+
+// Directory search.
+
+TEST_P(PlatformContract, SearchMatchesWithoutCaseInUpperCasedNameOrder) {
+  for (const char* name :
+       {"b.bz2", "A.BZ2", "c.Bz2", "base.bz2.installed", "readme.txt", "_x.bz2"}) {
+    world().MakeFile(name, "x");
+  }
+  world().MakeDirectory("old.bz2");
+  // "_" (0x5F) sorts after the upper-case letters, before the lower-case ones.
+  EXPECT_EQ((std::vector<std::string>{"A.BZ2", "b.bz2", "c.Bz2", "old.bz2", "_x.bz2"}),
+            Search(platform(), world().Root() + "*.bz2"));
+}
+
+TEST_P(PlatformContract, SearchFindingNothingGivesNoSearch) {
+  world().MakeFile("readme.txt", "x");
+  EXPECT_TRUE(Search(platform(), world().Root() + "*.bz2").empty());
+  EXPECT_TRUE(Search(platform(), world().Root() + "missing\\*.bz2").empty());
+}
+
+// Output files.
+
+TEST_P(PlatformContract, CreateOutputFileWritesANewFile) {
+  ASSERT_TRUE(WriteOutput(platform(), "setenv.bat", "line\r\n"));
+  EXPECT_EQ("line\r\n", world().ReadFile("setenv.bat"));
+}
+
+TEST_P(PlatformContract, CreateOutputFileEmptiesAnExistingOne) {
+  world().MakeFile("setenv.bat", "a much longer earlier script\r\n");
+  ASSERT_TRUE(WriteOutput(platform(), "setenv.bat", "new\r\n"));
+  EXPECT_EQ("new\r\n", world().ReadFile("setenv.bat"));
+}
+
+TEST_P(PlatformContract, CreateOutputFileNeedsItsDirectory) {
+  EXPECT_EQ(nullptr, platform().CreateOutputFile("missing\\setenv.bat"));
+  EXPECT_FALSE(world().Exists("missing"));
+}
+
+const char kWritesReadOnly[] = "Wine run by root writes read-only files; Windows refuses";
+
+TEST_P(PlatformContract, CreateOutputFileLeavesAReadOnlyFileAlone) {
+  if (!world().HonoursReadOnly()) GTEST_SKIP() << kWritesReadOnly;
+  world().MakeFile("setenv.bat", "kept");
+  world().MakeReadOnly("setenv.bat");
+  EXPECT_EQ(nullptr, platform().CreateOutputFile("setenv.bat"));
+  EXPECT_EQ("kept", world().ReadFile("setenv.bat"));
+}
+
+TEST_P(PlatformContract, CreateOutputFileLeavesADirectoryAlone) {
+  world().MakeDirectory("setenv.bat");
+  EXPECT_EQ(nullptr, platform().CreateOutputFile("setenv.bat"));
+  EXPECT_TRUE(world().IsDirectory("setenv.bat"));
+}
+
+// File dates.
+
+TEST_P(PlatformContract, FileDatesAreLocalDosDateTimes) {
+  world().MakeFile("tar.exe", "x");
+  world().SetWriteTime("tar.exe", k20010203040506);
+  EXPECT_EQ(kDos20010203040506, platform().FileDate("tar.exe"));
+  EXPECT_EQ(kDos20010203040506, platform().FindFileDate("tar.exe"));
+}
+
+TEST_P(PlatformContract, FileDatesGoInTwoSecondSteps) {
+  world().MakeFile("tar.exe", "x");
+  world().SetWriteTime("tar.exe", {2001, 2, 3, 4, 5, 7});
+  EXPECT_EQ(kDos20010203040506, platform().FileDate("tar.exe"));
+  EXPECT_EQ(kDos20010203040506, platform().FindFileDate("tar.exe"));
+}
+
+TEST_P(PlatformContract, ADateBefore1980CannotBeHeld) {
+  world().MakeFile("tar.exe", "x");
+  world().SetWriteTime("tar.exe", {1975, 6, 1, 12, 0, 0});
+  EXPECT_EQ(std::nullopt, platform().FileDate("tar.exe"));
+  EXPECT_EQ(std::nullopt, platform().FindFileDate("tar.exe"));
+}
+
+TEST_P(PlatformContract, ADirectoryOrNothingHasNoFileDate) {
+  world().MakeDirectory("bin");
+  EXPECT_EQ(std::nullopt, platform().FileDate("bin"));
+  EXPECT_EQ(std::nullopt, platform().FindFileDate("bin"));
+  EXPECT_EQ(std::nullopt, platform().FileDate("missing"));
+  EXPECT_EQ(std::nullopt, platform().FindFileDate("missing"));
+}
+
+// Copies.
+
+TEST_P(PlatformContract, CopyCarriesContentsAndDate) {
+  world().MakeFile("tar.exe", "the tool");
+  world().SetWriteTime("tar.exe", k20010203040506);
+  world().MakeDirectory("bin");
+  EXPECT_TRUE(platform().CopyFile("tar.exe", "bin\\tar.exe", true));
+  EXPECT_EQ("the tool", world().ReadFile("bin\\tar.exe"));
+  EXPECT_EQ(kDos20010203040506, platform().FileDate("bin\\tar.exe"));
+}
+
+TEST_P(PlatformContract, CopyFailIfExistsKeepsTheDestination) {
+  world().MakeFile("tar.exe", "new");
+  world().MakeFile("copy.exe", "old");
+  EXPECT_FALSE(platform().CopyFile("tar.exe", "copy.exe", true));
+  EXPECT_EQ("old", world().ReadFile("copy.exe"));
+  EXPECT_TRUE(platform().CopyFile("tar.exe", "copy.exe", false));
+  EXPECT_EQ("new", world().ReadFile("copy.exe"));
+}
+
+TEST_P(PlatformContract, CopyOfAMissingSourceOrIntoAMissingDirectoryFails) {
+  world().MakeFile("tar.exe", "x");
+  EXPECT_FALSE(platform().CopyFile("missing.exe", "copy.exe", false));
+  EXPECT_FALSE(world().Exists("copy.exe"));
+  EXPECT_FALSE(platform().CopyFile("tar.exe", "missing\\tar.exe", false));
+  EXPECT_FALSE(world().Exists("missing"));
+}
+
+TEST_P(PlatformContract, CopyLeavesADirectoryInTheWay) {
+  world().MakeFile("tar.exe", "x");
+  world().MakeDirectory("copy.exe");
+  EXPECT_FALSE(platform().CopyFile("tar.exe", "copy.exe", true));
+  EXPECT_FALSE(platform().CopyFile("tar.exe", "copy.exe", false));
+  EXPECT_TRUE(world().IsDirectory("copy.exe"));
+}
+
+TEST_P(PlatformContract, CopyDoesNotReplaceAReadOnlyFile) {
+  if (!world().HonoursReadOnly()) GTEST_SKIP() << kWritesReadOnly;
+  world().MakeFile("tar.exe", "new");
+  world().MakeFile("copy.exe", "kept");
+  world().MakeReadOnly("copy.exe");
+  EXPECT_FALSE(platform().CopyFile("tar.exe", "copy.exe", false));
+  EXPECT_EQ("kept", world().ReadFile("copy.exe"));
+}
+
+// Registry.
+
+const char kTestKey[] = "Software\\pendrake-contract";
+
+class RegistryCleaner {
+ public:
+  explicit RegistryCleaner(PlatformWorld& world) : world_(world) { world_.CleanRegistry(kTestKey); }
+  ~RegistryCleaner() { world_.CleanRegistry(kTestKey); }
+  RegistryCleaner(const RegistryCleaner&) = delete;
+  RegistryCleaner& operator=(const RegistryCleaner&) = delete;
+
+ private:
+  PlatformWorld& world_;
+};
+
+TEST_P(PlatformContract, RegistryValuesReadBackWithTheirTypes) {
+  RegistryCleaner cleaner(world());
+  const std::string key = std::string(kTestKey) + "\\b15.0\\mounts\\04";
+  {
+    std::unique_ptr<Registry> registry = platform().OpenRegistry();
+    EXPECT_FALSE(registry->WriteString("early", "no key yet"));
+    ASSERT_TRUE(registry->CreateKey(key)) << "with every missing key above it";
+    EXPECT_TRUE(registry->WriteInteger("fbinary", 0x01020304));
+    EXPECT_TRUE(registry->WriteString("native", "C:\\My Tools\\"));
+    EXPECT_TRUE(registry->WriteString("empty", ""));
+  }
+  EXPECT_EQ((RegistryValue{"fbinary", kRegDword, std::string("\x04\x03\x02\x01", 4)}),
+            world().ReadValue(key, "fbinary"));
+  EXPECT_EQ((RegistryValue{"native", kRegString, "C:\\My Tools\\"}),
+            world().ReadValue(key, "native"));
+  EXPECT_EQ((RegistryValue{"empty", kRegString, ""}), world().ReadValue(key, "empty"));
+  EXPECT_EQ(std::nullopt, world().ReadValue(key, "early"));
+}
+
+TEST_P(PlatformContract, RegistryDeleteTreeTakesEveryLevelAndLeavesTheParent) {
+  RegistryCleaner cleaner(world());
+  const std::string top = std::string(kTestKey) + "\\tree";
+  {
+    std::unique_ptr<Registry> registry = platform().OpenRegistry();
+    std::string path = top;
+    for (int level = 0; level < 12; ++level) {
+      for (const char* sibling : {"\\a", "\\b"}) {
+        ASSERT_TRUE(registry->CreateKey(path + sibling));
+        EXPECT_TRUE(registry->WriteInteger("n", static_cast<std::uint32_t>(level)));
+      }
+      path += "\\b";
+    }
+    ASSERT_TRUE(registry->CreateKey(std::string(kTestKey) + "\\kept"));
+    EXPECT_TRUE(registry->DeleteTree(top));
+    EXPECT_FALSE(registry->DeleteTree(top)) << "nothing left to delete";
+  }
+  EXPECT_FALSE(world().KeyExists(top));
+  EXPECT_TRUE(world().KeyExists(std::string(kTestKey) + "\\kept"));
+}
+
+TEST_P(PlatformContract, ARefusedKeyIsNotCreatedAndLeavesNoCurrentKey) {
+  RegistryCleaner cleaner(world());
+  const std::string refused = std::string(kTestKey) + "\\refused";
+  world().RefuseKeysBelow(refused);
+  {
+    std::unique_ptr<Registry> registry = platform().OpenRegistry();
+    EXPECT_FALSE(registry->CreateKey(refused + "\\b15.0\\mounts"));
+    EXPECT_FALSE(registry->WriteString("native", "C:\\"));
+  }
+  EXPECT_FALSE(world().KeyExists(refused + "\\b15.0"));
+}
+
+// Processes.
+
+TEST_P(PlatformContract, AMissingProgramDoesNotStart) {
+  EXPECT_FALSE(platform().RunAndWait("tar.exe", "tar 0").started);
+}
+
+TEST_P(PlatformContract, AProgramStartsOnlyFromTheCurrentDirectory) {
+  world().MakeDirectory("sub");
+  world().PlaceProbe("sub\\tar.exe");
+  EXPECT_FALSE(platform().RunAndWait("tar.exe", "tar 0").started);
+}
+
+TEST_P(PlatformContract, RunAndWaitGivesTheExitStatus) {
+  world().PlaceProbe("tar.exe");
+  for (std::uint32_t status : {0u, 1u, 7u, 200u}) {
+    const ProcessResult result = platform().RunAndWait("tar.exe", "tar " + std::to_string(status));
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(status, result.exit_status);
+  }
+}
+
+// Each string quoted as the tool's command line quotes it reaches the child
+// as exactly one argument, split by the child's own C runtime.
+TEST_P(PlatformContract, AwkwardArgumentsArriveWhole) {
+  const std::vector<std::string> awkward = {
+      "plain",
+      "two words",
+      "tab\there",
+      "say \"hi\"",
+      "back\\slash",
+      "trailing\\",
+      "end\\\"",
+      "\\\\\"\\\\",
+      "",
+      "-leading-dash",
+      "--directory=//C/Program Files/x y",
+      "caf\xE9 \xC4\xD6",
+      "a\\\\ b",
+      "\"",
+  };
+  world().PlaceProbe("tar.exe");
+  std::string command_line = "tar";
+  std::string expected;
+  for (const std::string& argument : awkward) {
+    command_line += " " + (NeedsQuotes(argument) ? QuoteArgument(argument) : argument);
+    expected += argument + "\n";
+  }
+  ASSERT_TRUE(platform().RunAndWait("tar.exe", command_line).started);
+  const std::string got = world().ReadFile("probe-args.txt").value_or("(no probe-args.txt)");
+  EXPECT_EQ(expected, got);
+  std::size_t lines = 0;
+  for (char c : got) lines += c == '\n';
+  EXPECT_EQ(awkward.size(), lines) << "the argument count";
+}
+
+// The archive tool's own command line: the name inside the "-xf" cluster and
+// a directory with blanks.
+TEST_P(PlatformContract, TheToolCommandLineArrivesAsThreeArguments) {
+  world().PlaceProbe("tar.exe");
+  const std::string archive = "my \"odd\" tools\\.bz2";
+  ASSERT_TRUE(
+      platform().RunAndWait("tar.exe", ToolCommandLine("//C/Program Files/x y", archive)).started);
+  EXPECT_EQ("-xf" + archive + "\n--use-compress-program=bzip2\n--directory=//C/Program Files/x y\n",
+            world().ReadFile("probe-args.txt"));
+}
+
+}  // namespace
+}  // namespace pendrake

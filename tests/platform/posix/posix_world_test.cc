@@ -1,0 +1,123 @@
+// The POSIX backend keeps the platform contract: real files in a temporary
+// directory, the registry store in that directory, the real probe program.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/platform_contract.h"
+#include "platform/posix/registry_store.h"
+#include "platform/system_platform.h"
+#include "support/temp_dir.h"
+
+#ifndef PENDRAKE_CHILD_PROBE
+#error "PENDRAKE_CHILD_PROBE names the probe program"
+#endif
+
+namespace pendrake {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Native(std::string name) {
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  return name;
+}
+
+class PosixWorld : public PlatformWorld {
+ public:
+  PosixWorld() : platform_(MakeSystemPlatform(1, argv_)) {
+    const char* previous = getenv("XDG_CONFIG_HOME");
+    if (previous != nullptr) previous_config_ = previous;
+    setenv("XDG_CONFIG_HOME", (dir_.path() / "config").c_str(), 1);
+  }
+  ~PosixWorld() override {
+    if (previous_config_) {
+      setenv("XDG_CONFIG_HOME", previous_config_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+  }
+  PosixWorld(const PosixWorld&) = delete;
+  PosixWorld& operator=(const PosixWorld&) = delete;
+
+  Platform& platform() override { return *platform_; }
+  std::string Root() override { return dir_.path().string() + "/"; }
+
+  void MakeFile(const std::string& name, const std::string& bytes) override {
+    WriteWholeFile(Native(name), bytes);
+  }
+  void MakeDirectory(const std::string& name) override { fs::create_directory(Native(name)); }
+  void MakeReadOnly(const std::string& name) override {
+    fs::permissions(Native(name),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  }
+  void SetWriteTime(const std::string& name, const LocalTime& t) override {
+    struct tm local {};
+    local.tm_year = t.year - 1900;
+    local.tm_mon = t.month - 1;
+    local.tm_mday = t.day;
+    local.tm_hour = t.hour;
+    local.tm_min = t.minute;
+    local.tm_sec = t.second;
+    local.tm_isdst = -1;
+    const struct timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, Native(name).c_str(), times, 0));
+  }
+  std::optional<std::string> ReadFile(const std::string& name) override {
+    if (!fs::is_regular_file(Native(name))) return std::nullopt;
+    return ReadWholeFile(Native(name));
+  }
+  bool IsDirectory(const std::string& name) override { return fs::is_directory(Native(name)); }
+  bool Exists(const std::string& name) override {
+    return fs::exists(fs::symlink_status(Native(name)));
+  }
+  void PlaceProbe(const std::string& name) override {
+    fs::copy_file(PENDRAKE_CHILD_PROBE, Native(name));
+  }
+
+  // The store's directory becomes a file: nothing can be written there.
+  void RefuseKeysBelow(const std::string& /*key*/) override {
+    WriteWholeFile(dir_.path() / "config-file", "not a directory");
+    setenv("XDG_CONFIG_HOME", (dir_.path() / "config-file").c_str(), 1);
+  }
+  std::optional<RegistryValue> ReadValue(const std::string& key, const std::string& name) override {
+    const std::optional<RegistryTree> tree = Store();
+    if (!tree) return std::nullopt;
+    const RegistryValue* value = tree->FindValue(key, name);
+    if (value == nullptr) return std::nullopt;
+    return *value;
+  }
+  bool KeyExists(const std::string& key) override {
+    const std::optional<RegistryTree> tree = Store();
+    return tree && tree->HasKey(key);
+  }
+  // Each world has a store of its own.
+  void CleanRegistry(const std::string& /*key*/) override {}
+
+ private:
+  std::optional<RegistryTree> Store() {
+    const std::string path = RegistryStorePath();
+    if (!fs::is_regular_file(path)) return std::nullopt;
+    return ParseRegedit4(ReadWholeFile(path));
+  }
+
+  char program_[12] = "install.exe";
+  char* argv_[2] = {program_, nullptr};
+  ScopedTempDir dir_;
+  std::optional<std::string> previous_config_;
+  std::unique_ptr<Platform> platform_;
+};
+
+PENDRAKE_PLATFORM_CONTRACT(
+    Posix, (WorldMaker{"Posix", [] { return std::unique_ptr<PlatformWorld>(new PosixWorld); }}));
+
+}  // namespace
+}  // namespace pendrake
