@@ -71,20 +71,24 @@ int InstallSequence(Console& console, Platform& platform) {
     console.WriteLine("Installing : " + name);
     // An archive that was not expanded keeps its name, so that the next run
     // finds it and tries again.
-    if (ExpandArchive(console, platform, RuntimeDir, name)) {
-      platform.MoveFile(name, name + kInstalledSuffix);
-    } else {
+    // One that was expanded but cannot be marked would be expanded again by
+    // every later run: the run is not complete either.
+    if (!ExpandArchive(console, platform, RuntimeDir, name) ||
+        !platform.MoveFile(name, name + kInstalledSuffix)) {
       all_expanded = false;
     }
   }
 
   console.WriteLine("Copying install files to " + InstallDir);
   const std::string tools_bin_dir = InstallDir + "\\pendrake\\bin";
+  bool all_copied = true;
   for (const char* file : kInstallFiles) {
-    CopyInstallFile(console, platform, file, file, tools_bin_dir);
+    all_copied = CopyInstallFile(console, platform, file, file, tools_bin_dir) && all_copied;
   }
 
-  if (!all_expanded) {
+  // Complete means every archive expanded and marked, and every install file
+  // in place.
+  if (!all_expanded || !all_copied) {
     console.WriteLine("Install Incomplete");
     return 1;
   }

@@ -12,6 +12,11 @@ int main(int argc, char** argv) {
   // run between two steps. (Only POSIX systems have the signal.)
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+#ifdef SIGCHLD
+  // A parent that ignores SIGCHLD would have its children reaped unseen, and
+  // no archive tool's end could be waited for.
+  std::signal(SIGCHLD, SIG_DFL);
+#endif
   pendrake::InstallOutOfMemoryHandler();
   std::unique_ptr<pendrake::Platform> platform = pendrake::MakeSystemPlatform(argc, argv);
   return pendrake::RunInstall(*platform);

@@ -53,14 +53,6 @@ class Registry {
   virtual bool WriteString(const std::string& name, const std::string& text) = 0;
 };
 
-/// A file open for writing; destroying it closes the file.
-class OutputFile {
- public:
-  virtual ~OutputFile() = default;
-  /// Writes bytes as they are; false when they could not all be written.
-  virtual bool Write(const std::string& bytes) = 0;
-};
-
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -86,7 +78,9 @@ class Platform {
 
   /// Creates one directory (CreateDirectoryA); false when it could not.
   virtual bool CreateDirectory(const std::string& path) = 0;
-  /// Renames a file, never replacing an existing entry (MoveFileA).
+  /// Renames a file, never replacing an existing entry (MoveFileA). The
+  /// installer passes the bare names a directory search gave; they are used
+  /// as they are.
   virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
   /// Starts a directory search for `pattern`, a directory followed by a
   /// wildcard name (FindFirstFileA). Returns null when nothing matches or the
@@ -96,9 +90,21 @@ class Platform {
   /// The full form of a path, resolved against the current directory
   /// (GetFullPathNameA); empty when it cannot be formed.
   virtual std::string FullPath(const std::string& path) = 0;
-  /// Creates a file for writing, emptying one of the same name (CreateFileA
-  /// with CREATE_ALWAYS). Null when it cannot, as for a read-only file.
-  virtual std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) = 0;
+  /// Puts a file holding exactly `bytes` at `path`, whole or not at all: the
+  /// bytes go into a new file beside it, which then takes the name, so that
+  /// a failure (a full disk) leaves an earlier file as it was. A link at that
+  /// name is replaced itself, never written through. Fails, changing
+  /// nothing, when a read-only file or a directory has the name or the
+  /// directory is missing.
+  virtual bool ReplaceFile(const std::string& path, const std::string& bytes) = 0;
+  /// `text`, in the system's ANSI code page, in the console's (OEM) code
+  /// page, the one batch files are read in; nothing when a character has no
+  /// exact form there. Systems without code pages return the bytes as they
+  /// are.
+  virtual std::optional<std::string> ToOemText(const std::string& text) = 0;
+  /// The short 8.3 form of an existing path (GetShortPathNameA); empty when
+  /// there is none.
+  virtual std::string ShortPath(const std::string& path) = 0;
 
   // File dates are last-write times in local time as DOS date-times: the date
   // word in the high 16 bits, the time word in the low, so that later dates
@@ -113,7 +119,9 @@ class Platform {
   virtual std::optional<std::uint32_t> FileDate(const std::string& path) = 0;
   /// Copies a file with its attributes and last-write time (CopyFileA). With
   /// `fail_if_exists` it fails, changing nothing, when the destination name
-  /// exists; otherwise it replaces the destination.
+  /// exists; otherwise it replaces the destination, whole or not at all: the
+  /// copy is made beside it first, so a copy that fails leaves the earlier
+  /// one in place.
   virtual bool CopyFile(const std::string& source, const std::string& destination,
                         bool fail_if_exists) = 0;
 

@@ -1,5 +1,7 @@
 #include "setup/environment_script.h"
 
+#include <optional>
+
 namespace pendrake {
 namespace {
 
@@ -34,9 +36,17 @@ void WriteEnvironmentScript(Platform& platform, const std::string& install_dir) 
   // A line break would end the one line early and make cmd.exe run the rest
   // of the directory's name as a command: such a directory gets no script.
   if (install_dir.find_first_of("\r\n") != std::string::npos) return;
+  std::optional<std::string> directory = platform.ToOemText(install_dir);
+  if (!directory || directory->find(';') != std::string::npos) {
+    // The short form names the same directory in plain characters, without
+    // a ";"; a script naming any other directory would be worse than none.
+    const std::string short_dir = platform.ShortPath(install_dir);
+    if (short_dir.empty() || short_dir.find(';') != std::string::npos) return;
+    directory = platform.ToOemText(short_dir);
+    if (!directory) return;
+  }
   // The whole path, however long: a name cut short would be another file.
-  std::unique_ptr<OutputFile> script = platform.CreateOutputFile(install_dir + "\\setenv.bat");
-  if (script) script->Write(EnvironmentScriptLine(install_dir));
+  platform.ReplaceFile(install_dir + "\\setenv.bat", EnvironmentScriptLine(*directory));
 }
 
 }  // namespace pendrake

@@ -14,10 +14,14 @@ namespace pendrake {
 /// set "path=...;%path%" with each % of the directory doubled.
 std::string EnvironmentScriptLine(const std::string& install_dir);
 
-/// Writes setenv.bat into `install_dir`, replacing one that is there; not
-/// for a directory whose name holds a line break, which no one-line script
-/// can hold. Reports nothing: a script
-/// that cannot be written does not stop the installation.
+/// Writes setenv.bat into `install_dir`, replacing one that is there whole
+/// or not at all; a read-only one is left alone. The line is in the console's
+/// (OEM) code page, in which cmd.exe and COMMAND.COM read batch files. Where
+/// the directory's name has no OEM form, or holds a ";" (which would split
+/// PATH), the line names the directory by its short 8.3 form, which has
+/// neither; without one, no script is written. Nor for a directory whose
+/// name holds a line break, which no one-line script can hold. Reports
+/// nothing: a script that cannot be written does not stop the installation.
 void WriteEnvironmentScript(Platform& platform, const std::string& install_dir);
 
 }  // namespace pendrake

@@ -4,25 +4,28 @@
 
 namespace pendrake {
 
-void CopyInstallFile(Console& console, Platform& platform, const std::string& source,
+bool CopyInstallFile(Console& console, Platform& platform, const std::string& source,
                      const std::string& name, const std::string& destination_dir) {
   const std::string destination = destination_dir + "\\" + name;
+  bool copied = false;
   if (!platform.FindFileDate(destination)) {
     // Also when something stands there that is no dated file, such as a
     // directory: the copy then fails and leaves it alone.
-    platform.CopyFile(source, destination, true);
-    return;
+    copied = platform.CopyFile(source, destination, true);
+  } else {
+    const std::optional<std::uint32_t> source_date = platform.FileDate(source);
+    const std::optional<std::uint32_t> destination_date = platform.FileDate(destination);
+    // Without the install file's date nothing can show that it is the newer
+    // one: the copy in place stays.
+    if (!source_date) return true;
+    if (destination_date && *destination_date > *source_date) {
+      console.WriteLine("Newer " + name + " exists!");
+      return true;
+    }
+    copied = platform.CopyFile(source, destination, false);
   }
-  const std::optional<std::uint32_t> source_date = platform.FileDate(source);
-  const std::optional<std::uint32_t> destination_date = platform.FileDate(destination);
-  // Without the install file's date nothing can show that it is the newer
-  // one: the copy in place stays.
-  if (!source_date) return;
-  if (destination_date && *destination_date > *source_date) {
-    console.WriteLine("Newer " + name + " exists!");
-    return;
-  }
-  platform.CopyFile(source, destination, false);
+  if (!copied) console.WriteLine("Unable to copy " + name);
+  return copied;
 }
 
 }  // namespace pendrake

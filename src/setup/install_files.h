@@ -11,10 +11,12 @@ namespace pendrake {
 
 /// Copies `source` to `destination_dir`\`name`. A copy already there is
 /// replaced unless its date is later than the source's; then it is kept and
-/// the line "Newer <name> exists!" says so. An entry there that is no dated
-/// file (a directory, a date before 1980) is left alone, and so is a copy
-/// when the source has no date. Copies that fail are passed over silently.
-void CopyInstallFile(Console& console, Platform& platform, const std::string& source,
+/// the line "Newer <name> exists!" says so. A copy there is also kept when
+/// the source is missing or has no date. Otherwise, when the file is not put
+/// in place (the copy failed, or a directory or a file whose date a DOS date
+/// cannot hold stands in its place), the line "Unable to copy <name>" says
+/// so and the result is false.
+bool CopyInstallFile(Console& console, Platform& platform, const std::string& source,
                      const std::string& name, const std::string& destination_dir);
 
 }  // namespace pendrake

@@ -108,14 +108,20 @@ file_size_limit)
   status=0
   (cd "$dist" && trap '' XFSZ && ulimit -f 200 &&
     "$dist/install.exe" "$work/tools" </dev/null >"$work/out" 2>"$work/err") || status=$?
-  expect_status "size limit" 0 "$status"
-  expect_ending "Install Complete" "size limit"
+  # The copies that did not fit are named, and the run is not complete.
+  expect_status "size limit" 1 "$status"
+  expect_ending "Install Incomplete" "size limit"
   for file in install.exe tar.exe bzip2.exe cygwinb19.dll; do
     copy="$work/tools/pendrake/bin/$file"
-    if ! cmp -s "$copy" "$dist/$file" && [ "$(cat "$copy")" != "an older $file" ]; then
+    if cmp -s "$copy" "$dist/$file"; then
+      ! grep -q "Unable to copy $file" "$work/out" || fail "$file was copied but reported"
+    elif [ "$(cat "$copy")" = "an older $file" ]; then
+      grep -q "Unable to copy $file"$'\r' "$work/out" || fail "the failed copy of $file was not reported"
+    else
       fail "$file is neither the old copy nor the new one"
     fi
   done
+  ls "$work/tools/pendrake/bin" | grep -q '~pd' && fail "a temporary copy was left behind"
   cmp -s "$work/tools/pendrake/bin/cygwinb19.dll" "$dist/cygwinb19.dll" ||
     fail "a copy within the limit was not made"
   [ "$(cat "$work/tools/pendrake/bin/install.exe")" = "an older install.exe" ] ||
@@ -208,8 +214,11 @@ blocked_paths)
   mkdir -p "$work/tools/pendrake"
   printf 'in the way' >"$work/tools/pendrake/bin"
   run "$dist" "$work/tools"
-  expect_status "bin is a file" 0 "$status"
-  expect_ending "Install Complete" "bin is a file"
+  expect_status "bin is a file" 1 "$status"
+  for file in install.exe tar.exe bzip2.exe cygwinb19.dll; do
+    grep -q "Unable to copy $file" "$work/out" || fail "the copy of $file was not reported"
+  done
+  expect_ending "Install Incomplete" "bin is a file"
   [ "$(cat "$work/tools/pendrake/bin")" = "in the way" ] || fail "the file in the way was changed"
   expect_file "$work/tools/pendrake/doc/README"
 

@@ -127,6 +127,9 @@ transcript() {
 
 ok="Completed OK"
 failed="Unable to expand archive"
+# The ending when no archive brought the tools bin directory: no install
+# file could be put in place.
+nothing_copied=$'Unable to copy install.exe\r\nUnable to copy tar.exe\r\nUnable to copy bzip2.exe\r\nUnable to copy cygwinb19.dll\r\nInstall Incomplete'
 
 case $case_name in
 full_run)
@@ -173,7 +176,7 @@ damaged_archive)
 no_tar)
   rm "$dist/tar.exe"
   run "$dist" "$(install_dir tools)"
-  transcript tools "Install Incomplete" "base.bz2=$failed" "extra.bz2=$failed" >"$work/expected"
+  transcript tools "$nothing_copied" "base.bz2=$failed" "extra.bz2=$failed" >"$work/expected"
   expect_same transcript "$work/expected" "$work/out"
   expect_status "no tar.exe" 1 "$status"
   expect_file "$dist/base.bz2"
@@ -203,7 +206,7 @@ other_directory)
   # the current directory, which holds neither them nor tar.exe.
   mkdir "$work/elsewhere"
   run "$work/elsewhere" "$(install_dir tools)"
-  transcript tools "Install Incomplete" "base.bz2=$failed" "extra.bz2=$failed" >"$work/expected"
+  transcript tools "$nothing_copied" "base.bz2=$failed" "extra.bz2=$failed" >"$work/expected"
   expect_same transcript "$work/expected" "$work/out"
   expect_status "other directory" 1 "$status"
   expect_file "$dist/base.bz2"

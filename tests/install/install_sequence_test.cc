@@ -24,7 +24,19 @@ const char kUsage[] =
 // files, started from that directory.
 class InstallSequenceTest : public testing::Test {
  protected:
-  InstallSequenceTest() { AddDistribution(platform_); }
+  InstallSequenceTest() {
+    AddDistribution(platform_);
+    // tar.exe expands the archives into the install directory, which gives
+    // it the tools bin directory.
+    platform_.run = [this](const std::string&, const std::string&) {
+      if (platform_.Find("C:\\TOOLS") != nullptr &&
+          platform_.Find("C:\\TOOLS\\pendrake") == nullptr) {
+        platform_.AddDirectory("C:\\TOOLS\\pendrake");
+        platform_.AddDirectory("C:\\TOOLS\\pendrake\\bin");
+      }
+      return ProcessResult{true, 0};
+    };
+  }
 
   static void AddDistribution(FakePlatform& platform) {
     for (const char* name :
@@ -82,7 +94,7 @@ TEST_F(InstallSequenceTest, ACompleteRunWorksInTheFixedOrder) {
       "CreateDirectory C:\\TOOLS",
       "RegOpen",
       "RegClose",
-      "CreateFile C:\\TOOLS\\setenv.bat",
+      "ReplaceFile C:\\TOOLS\\setenv.bat",
       "RunAndWait tar.exe | tar -xfbase.bz2 --use-compress-program=bzip2 "
       "--directory=//C/TOOLS",
       "MoveFile base.bz2 -> base.bz2.installed",
@@ -95,7 +107,7 @@ TEST_F(InstallSequenceTest, ACompleteRunWorksInTheFixedOrder) {
                        " (fail if exists)");
   }
   EXPECT_EQ(expected, CallsOf({Op::kFindFirstFile, Op::kFindClose, Op::kCreateDirectory,
-                               Op::kRegOpen, Op::kRegClose, Op::kCreateFile, Op::kRunAndWait,
+                               Op::kRegOpen, Op::kRegClose, Op::kReplaceFile, Op::kRunAndWait,
                                Op::kMoveFile, Op::kCopyFile}));
   EXPECT_TRUE(Exists("C:\\DIST\\base.bz2.installed"));
   EXPECT_TRUE(Exists("C:\\DIST\\extra.bz2.installed"));
@@ -148,8 +160,10 @@ TEST_F(InstallSequenceTest, QuotedInstallDirectoryIsTakenWithoutItsQuotes) {
 }
 
 TEST_F(InstallSequenceTest, AnArchiveThatFailsKeepsItsNameAndTheRunEndsIncomplete) {
-  platform_.run = [](const std::string&, const std::string& command_line) {
-    return ProcessResult{true, command_line.find("base.bz2") != std::string::npos ? 2u : 0u};
+  const auto expand = platform_.run;
+  platform_.run = [expand](const std::string& application, const std::string& command_line) {
+    if (command_line.find("base.bz2") != std::string::npos) return ProcessResult{true, 2};
+    return expand(application, command_line);
   };
   EXPECT_EQ(1, RunInstall(platform_));
   EXPECT_TRUE(Exists("C:\\DIST\\base.bz2"));
@@ -173,11 +187,53 @@ TEST_F(InstallSequenceTest, AToolThatCannotStartLeavesTheArchiveForTheNextRun) {
   EXPECT_EQ(2, platform_.CallCount(Op::kRunAndWait));
 }
 
-TEST_F(InstallSequenceTest, IgnoredFailuresDoNotStopTheRun) {
-  platform_.Fail(Op::kCreateDirectory);
-  platform_.Fail(Op::kMoveFile);
+TEST_F(InstallSequenceTest, AnInstallDirectoryThatWasThereDoesNotStopTheRun) {
+  platform_.AddDirectory("C:\\TOOLS");
   EXPECT_EQ(0, RunInstall(platform_));
   EXPECT_NE(std::string::npos, platform_.Transcript().find("Install Complete\r\n"));
+}
+
+// Expanded but not marked, it would be expanded again by every later run.
+TEST_F(InstallSequenceTest, AnArchiveThatCannotBeMarkedMakesTheRunIncomplete) {
+  platform_.AddFile("C:\\DIST\\extra.bz2.installed", "from an earlier run");
+  EXPECT_EQ(1, RunInstall(platform_));
+  const std::string transcript = platform_.Transcript();
+  EXPECT_NE(std::string::npos, transcript.find("Installing : extra.bz2\r\n"
+                                               "tar -xvfextra.bz2 --use-compress-program=./bzip2 "
+                                               "--directory=//C/TOOLS\r\n"
+                                               "Completed OK\r\n"));
+  EXPECT_NE(std::string::npos, transcript.find("Install Incomplete\r\n"));
+  EXPECT_EQ("from an earlier run", platform_.FileContents("C:\\DIST\\extra.bz2.installed"));
+  EXPECT_TRUE(Exists("C:\\DIST\\base.bz2.installed"));
+}
+
+// Every install file is tried, each failure is named, and the run does not
+// call itself complete.
+TEST_F(InstallSequenceTest, InstallFilesThatCannotBeCopiedMakeTheRunIncomplete) {
+  platform_.Fail(Op::kCopyFile, 2);
+  platform_.Fail(Op::kCopyFile, 4);
+  EXPECT_EQ(1, RunInstall(platform_));
+  const std::string transcript = platform_.Transcript();
+  const std::string ending =
+      "Copying install files to C:\\TOOLS\r\n"
+      "Unable to copy tar.exe\r\n"
+      "Unable to copy cygwinb19.dll\r\n"
+      "Install Incomplete\r\n";
+  ASSERT_GE(transcript.size(), ending.size());
+  EXPECT_EQ(ending, transcript.substr(transcript.size() - ending.size()));
+  EXPECT_EQ("install.exe", platform_.FileContents("C:\\TOOLS\\pendrake\\bin\\install.exe"));
+  EXPECT_EQ("bzip2.exe", platform_.FileContents("C:\\TOOLS\\pendrake\\bin\\bzip2.exe"));
+}
+
+TEST_F(InstallSequenceTest, WithoutTheToolsBinDirectoryNothingIsInPlace) {
+  platform_.run = [](const std::string&, const std::string&) { return ProcessResult{true, 0}; };
+  EXPECT_EQ(1, RunInstall(platform_));
+  const std::string transcript = platform_.Transcript();
+  EXPECT_NE(std::string::npos, transcript.find("Unable to copy install.exe\r\n"
+                                               "Unable to copy tar.exe\r\n"
+                                               "Unable to copy bzip2.exe\r\n"
+                                               "Unable to copy cygwinb19.dll\r\n"
+                                               "Install Incomplete\r\n"));
 }
 
 TEST_F(InstallSequenceTest, OnlyTheArchivesInTheListAreExpanded) {

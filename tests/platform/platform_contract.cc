@@ -23,8 +23,7 @@ std::vector<std::string> Search(Platform& platform, const std::string& pattern) 
 }
 
 bool WriteOutput(Platform& platform, const std::string& name, const std::string& bytes) {
-  std::unique_ptr<OutputFile> file = platform.CreateOutputFile(name);
-  return file != nullptr && file->Write(bytes);
+  return platform.ReplaceFile(name, bytes);
 }
 
 // 2001-02-03 04:05:06 local time as a DOS date-time: date word
@@ -111,38 +110,53 @@ TEST_P(PlatformContract, SearchFindingNothingGivesNoSearch) {
   EXPECT_TRUE(Search(platform(), world().Root() + "missing\\*.bz2").empty());
 }
 
-// Output files.
+// Whole-file replacement.
 
-TEST_P(PlatformContract, CreateOutputFileWritesANewFile) {
-  ASSERT_TRUE(WriteOutput(platform(), "setenv.bat", "line\r\n"));
+TEST_P(PlatformContract, ReplaceFileWritesANewFileAndNothingElse) {
+  ASSERT_TRUE(platform().ReplaceFile("setenv.bat", "line\r\n"));
   EXPECT_EQ("line\r\n", world().ReadFile("setenv.bat"));
+  EXPECT_EQ(std::vector<std::string>{"setenv.bat"}, Search(platform(), world().Root() + "*"))
+      << "no temporary file is left beside it";
 }
 
-TEST_P(PlatformContract, CreateOutputFileEmptiesAnExistingOne) {
+TEST_P(PlatformContract, ReplaceFileReplacesAnEarlierFileWhole) {
   world().MakeFile("setenv.bat", "a much longer earlier script\r\n");
-  ASSERT_TRUE(WriteOutput(platform(), "setenv.bat", "new\r\n"));
+  ASSERT_TRUE(platform().ReplaceFile("setenv.bat", "new\r\n"));
   EXPECT_EQ("new\r\n", world().ReadFile("setenv.bat"));
+  EXPECT_EQ(std::vector<std::string>{"setenv.bat"}, Search(platform(), world().Root() + "*"));
 }
 
-TEST_P(PlatformContract, CreateOutputFileNeedsItsDirectory) {
-  EXPECT_EQ(nullptr, platform().CreateOutputFile("missing\\setenv.bat"));
+TEST_P(PlatformContract, ReplaceFileNeedsItsDirectory) {
+  EXPECT_FALSE(platform().ReplaceFile("missing\\setenv.bat", "x"));
   EXPECT_FALSE(world().Exists("missing"));
 }
 
 const char kWritesReadOnly[] = "Wine run by root writes read-only files; Windows refuses";
 
-TEST_P(PlatformContract, CreateOutputFileLeavesAReadOnlyFileAlone) {
+TEST_P(PlatformContract, ReplaceFileLeavesAReadOnlyFileAlone) {
   if (!world().HonoursReadOnly()) GTEST_SKIP() << kWritesReadOnly;
   world().MakeFile("setenv.bat", "kept");
   world().MakeReadOnly("setenv.bat");
-  EXPECT_EQ(nullptr, platform().CreateOutputFile("setenv.bat"));
+  EXPECT_FALSE(platform().ReplaceFile("setenv.bat", "new"));
   EXPECT_EQ("kept", world().ReadFile("setenv.bat"));
 }
 
-TEST_P(PlatformContract, CreateOutputFileLeavesADirectoryAlone) {
+TEST_P(PlatformContract, ReplaceFileLeavesADirectoryAlone) {
   world().MakeDirectory("setenv.bat");
-  EXPECT_EQ(nullptr, platform().CreateOutputFile("setenv.bat"));
+  EXPECT_FALSE(platform().ReplaceFile("setenv.bat", "new"));
   EXPECT_TRUE(world().IsDirectory("setenv.bat"));
+}
+
+// A link at the name (possibly planted by an archive) is replaced itself;
+// the file it points to, anywhere, is never written.
+TEST_P(PlatformContract, ReplaceFileNeverWritesThroughALink) {
+  world().MakeFile("elsewhere.txt", "not yours");
+  if (!world().MakeLink("setenv.bat", "elsewhere.txt")) {
+    GTEST_SKIP() << "no file links here";
+  }
+  ASSERT_TRUE(platform().ReplaceFile("setenv.bat", "new"));
+  EXPECT_EQ("new", world().ReadFile("setenv.bat"));
+  EXPECT_EQ("not yours", world().ReadFile("elsewhere.txt"));
 }
 
 // File dates.
@@ -210,6 +224,14 @@ TEST_P(PlatformContract, CopyLeavesADirectoryInTheWay) {
   EXPECT_FALSE(platform().CopyFile("tar.exe", "copy.exe", true));
   EXPECT_FALSE(platform().CopyFile("tar.exe", "copy.exe", false));
   EXPECT_TRUE(world().IsDirectory("copy.exe"));
+}
+
+TEST_P(PlatformContract, CopyReplacingLeavesNothingBeside) {
+  world().MakeFile("tar.exe", "new");
+  world().MakeFile("copy.exe", "old");
+  EXPECT_TRUE(platform().CopyFile("tar.exe", "copy.exe", false));
+  EXPECT_EQ((std::vector<std::string>{"copy.exe", "tar.exe"}),
+            Search(platform(), world().Root() + "*"));
 }
 
 TEST_P(PlatformContract, CopyDoesNotReplaceAReadOnlyFile) {

@@ -44,6 +44,8 @@ class PlatformWorld {
   virtual std::optional<std::string> ReadFile(const std::string& name) = 0;
   virtual bool IsDirectory(const std::string& name) = 0;
   virtual bool Exists(const std::string& name) = 0;
+  /// Makes `name` a link to the file `target`; false where there are none.
+  virtual bool MakeLink(const std::string& name, const std::string& target) = 0;
   /// Puts the probe program (see support/child_probe.cc) in place as `name`.
   virtual void PlaceProbe(const std::string& name) = 0;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/system_platform.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
@@ -39,6 +41,54 @@ TEST(WriteEnvironmentScriptTest, ADirectoryWithALineBreakGetsNoScript) {
     EXPECT_EQ(std::nullopt, platform.FileContents("C:\\a\nrun-this\\setenv.bat"));
   }
 }
+
+struct CodePageCase {
+  const char* name;
+  const char* install_dir;  // ANSI (1252)
+  const char* short_path;   // its 8.3 form; null: none
+  const char* script;       // OEM (437); null: no script
+};
+
+void PrintTo(const CodePageCase& c, std::ostream* out) { *out << c.name; }
+
+class ScriptCodePageTest : public testing::TestWithParam<CodePageCase> {};
+
+// cmd.exe reads the script in the console's code page, so the line must
+// name the directory in it, or by a short form that needs none.
+TEST_P(ScriptCodePageTest, NamesTheDirectoryInTheConsoleCodePage) {
+  const CodePageCase& c = GetParam();
+  FakePlatform platform;
+  platform.AddDirectory(c.install_dir);
+  if (c.short_path != nullptr) platform.short_paths[c.install_dir] = c.short_path;
+  WriteEnvironmentScript(platform, c.install_dir);
+  const std::optional<std::string> script =
+      platform.FileContents(std::string(c.install_dir) + "\\setenv.bat");
+  if (c.script == nullptr) {
+    EXPECT_EQ(std::nullopt, script);
+  } else {
+    EXPECT_EQ(c.script, script);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptCodePageTest,
+    testing::Values(CodePageCase{"Ascii", "C:\\TOOLS", "C:\\TOOLS",
+                                 "path=C:\\TOOLS\\pendrake\\bin;%path%\r\n"},
+                    CodePageCase{"LettersWithOemForms",
+                                 "C:\\Werkzeuge f\xFCr Stra\xDF"
+                                 "e",
+                                 nullptr,
+                                 "path=C:\\Werkzeuge f\x81r Stra\xE1"
+                                 "e\\pendrake\\bin;%path%\r\n"},
+                    CodePageCase{"NoOemFormTakesTheShortPath", "C:\\pay \xA4", "C:\\PAY~1",
+                                 "path=C:\\PAY~1\\pendrake\\bin;%path%\r\n"},
+                    CodePageCase{"NoOemFormNorShortPath", "C:\\pay \xA4", nullptr, nullptr},
+                    CodePageCase{"SemicolonTakesTheShortPath", "C:\\a;b", "C:\\A_B~1",
+                                 "path=C:\\A_B~1\\pendrake\\bin;%path%\r\n"},
+                    CodePageCase{"SemicolonWithoutShortPath", "C:\\a;b", nullptr, nullptr},
+                    CodePageCase{"CommandCharactersStayQuoted", "C:\\caf\xE9 & co", nullptr,
+                                 "set \"path=C:\\caf\x82 & co\\pendrake\\bin;%path%\"\r\n"}),
+    [](const testing::TestParamInfo<CodePageCase>& param) { return param.param.name; });
 
 class EnvironmentScriptTest : public testing::Test {
  protected:

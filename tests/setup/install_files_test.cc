@@ -39,14 +39,15 @@ const auto kSixtyYears = hours(24 * 365 * 60);  // back to before 1980
 const CopyCase kCopyCases[] = {
     // name, source, bin/, destination, its date, bin/tar.exe afterwards, output
     {"AbsentDestination", true, true, kAbsent, {}, kNew, ""},
-    {"AbsentWithoutSource", false, true, kAbsent, {}, nullptr, ""},
-    {"NoToolsBinDirectory", true, false, kAbsent, {}, nullptr, ""},
+    {"AbsentWithoutSource", false, true, kAbsent, {}, nullptr, "Unable to copy tar.exe\r\n"},
+    {"NoToolsBinDirectory", true, false, kAbsent, {}, nullptr, "Unable to copy tar.exe\r\n"},
     {"OlderDestination", true, true, kFile, -hours(1), kNew, ""},
     {"SameDate", true, true, kFile, {}, kNew, ""},
     {"SameTwoSecondStep", true, true, kFile, seconds(1), kNew, ""},
     {"NewerDestination", true, true, kFile, seconds(2), kInstalled, "Newer tar.exe exists!\r\n"},
-    {"DirectoryInTheWay", true, true, kDirectory, {}, nullptr, ""},
-    {"DestinationBefore1980", true, true, kFile, -kSixtyYears, kInstalled, ""},
+    {"DirectoryInTheWay", true, true, kDirectory, {}, nullptr, "Unable to copy tar.exe\r\n"},
+    {"DestinationBefore1980", true, true, kFile, -kSixtyYears, kInstalled,
+     "Unable to copy tar.exe\r\n"},
     {"SourceMissingWhileACopyIsThere", false, true, kFile, {}, kInstalled, ""},
 };
 
@@ -80,10 +81,12 @@ TEST_P(CopyInstallFileTest, CopiesOrKeepsAsTheDatesSay) {
   std::unique_ptr<Platform> platform = MakeSystemPlatform(1, argv);
   FakePlatform output;
   Console console(output);
-  CopyInstallFile(console, *platform, "tar.exe", "tar.exe", "bin");
+  const bool in_place = CopyInstallFile(console, *platform, "tar.exe", "tar.exe", "bin");
   console.Flush();
 
   EXPECT_EQ(c.expected_output, output.Transcript());
+  EXPECT_EQ(std::string(c.expected_output).rfind("Unable", 0) != 0, in_place)
+      << "only a file not put in place is a failure";
   if (c.expected_content == nullptr) {
     EXPECT_FALSE(fs::is_regular_file("bin/tar.exe"));
   } else {

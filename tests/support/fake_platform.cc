@@ -129,31 +129,6 @@ class FakeRegistry : public Registry {
   std::string current_;
 };
 
-class FakeOutputFile : public OutputFile {
- public:
-  FakeOutputFile(FakePlatform& platform, std::string path)
-      : platform_(platform), path_(std::move(path)) {}
-  ~FakeOutputFile() override { platform_.Record(Op::kCloseFile, path_); }
-  FakeOutputFile(const FakeOutputFile&) = delete;
-  FakeOutputFile& operator=(const FakeOutputFile&) = delete;
-
-  bool Write(const std::string& bytes) override {
-    if (platform_.Record(Op::kWriteFile, path_)) return false;
-    FakeEntry* file = platform_.MutableFile(path_);
-    if (file == nullptr) {
-      ADD_FAILURE() << "a write to " << path_ << ", which is gone";
-      return false;
-    }
-    file->contents += bytes;
-    file->date = FakePlatform::kNow;
-    return true;
-  }
-
- private:
-  FakePlatform& platform_;
-  std::string path_;
-};
-
 }  // namespace
 
 const char* OpName(Op op) {
@@ -178,12 +153,12 @@ const char* OpName(Op op) {
       return "FindClose";
     case Op::kFullPath:
       return "FullPath";
-    case Op::kCreateFile:
-      return "CreateFile";
-    case Op::kWriteFile:
-      return "WriteFile";
-    case Op::kCloseFile:
-      return "CloseFile";
+    case Op::kReplaceFile:
+      return "ReplaceFile";
+    case Op::kToOemText:
+      return "ToOemText";
+    case Op::kShortPath:
+      return "ShortPath";
     case Op::kFindFileDate:
       return "FindFileDate";
     case Op::kFileDate:
@@ -277,11 +252,6 @@ const FakeEntry* FakePlatform::Find(const std::string& path) const {
 FakeEntry* FakePlatform::Lookup(const std::string& path) {
   auto found = entries_.find(Upper(Resolve(path)));
   return found == entries_.end() ? nullptr : &found->second;
-}
-
-FakeEntry* FakePlatform::MutableFile(const std::string& path) {
-  FakeEntry* entry = Lookup(path);
-  return entry != nullptr && !entry->directory ? entry : nullptr;
 }
 
 std::optional<std::string> FakePlatform::FileContents(const std::string& path) const {
@@ -477,19 +447,44 @@ std::string FakePlatform::FullPath(const std::string& path) {
   return current_directory_ + "\\" + path;
 }
 
-std::unique_ptr<OutputFile> FakePlatform::CreateOutputFile(const std::string& path) {
-  if (Record(Op::kCreateFile, path)) return nullptr;
+bool FakePlatform::ReplaceFile(const std::string& path, const std::string& bytes) {
+  if (Record(Op::kReplaceFile, path)) return false;  // as a full disk: nothing changes
   const std::string full = Resolve(path);
-  FakeEntry* existing = Lookup(full);
-  if (existing != nullptr) {
-    if (existing->directory || existing->read_only) return nullptr;
-    existing->contents.clear();
-    existing->date = kNow;
-  } else {
-    if (!ParentIsDirectory(full)) return nullptr;
-    entries_[Upper(full)] = FakeEntry{full, false, "", false, kNow};
+  const FakeEntry* existing = Find(full);
+  if (existing != nullptr && (existing->directory || existing->read_only)) return false;
+  if (!ParentIsDirectory(full)) return false;
+  const std::string spelled = existing != nullptr ? existing->path : full;
+  entries_[Upper(full)] = FakeEntry{spelled, false, bytes, false, kNow};
+  return true;
+}
+
+std::optional<std::string> FakePlatform::Oem437(const std::string& ansi) {
+  static const std::map<unsigned char, unsigned char> kTable = {
+      {0xE9, 0x82}, {0xFC, 0x81}, {0xE4, 0x84}, {0xF6, 0x94},
+      {0xDF, 0xE1}, {0xC4, 0x8E}, {0xD6, 0x99}};
+  std::string oem;
+  for (char c : ansi) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      oem += c;
+      continue;
+    }
+    auto found = kTable.find(byte);
+    if (found == kTable.end()) return std::nullopt;
+    oem += static_cast<char>(found->second);
   }
-  return std::make_unique<FakeOutputFile>(*this, full);
+  return oem;
+}
+
+std::optional<std::string> FakePlatform::ToOemText(const std::string& text) {
+  if (Record(Op::kToOemText, text)) return std::nullopt;
+  return Oem437(text);
+}
+
+std::string FakePlatform::ShortPath(const std::string& path) {
+  if (Record(Op::kShortPath, path)) return std::string();
+  auto found = short_paths.find(path);
+  return found == short_paths.end() || Find(path) == nullptr ? std::string() : found->second;
 }
 
 std::optional<std::uint32_t> FakePlatform::FindFileDate(const std::string& path) {

@@ -32,9 +32,9 @@ enum class Op {
   kFindNextFile,
   kFindClose,
   kFullPath,
-  kCreateFile,
-  kWriteFile,
-  kCloseFile,
+  kReplaceFile,
+  kToOemText,
+  kShortPath,
   kFindFileDate,
   kFileDate,
   kCopyFile,
@@ -124,6 +124,13 @@ class FakePlatform : public Platform {
   /// Every entry's full path, in search order below each directory.
   std::vector<std::string> Entries() const;
 
+  /// The short 8.3 forms of paths that have one, by the path as given.
+  std::map<std::string, std::string> short_paths;
+  /// The console code page the fake converts to: code page 437's forms of
+  /// the few ANSI (1252) letters the tests use (e, u, a, o with accents, ss,
+  /// A and O with umlaut); every other byte above 127 has none.
+  static std::optional<std::string> Oem437(const std::string& ansi);
+
   /// Key creation at or below this registry key is refused, as an access
   /// check refuses it on Windows.
   std::set<std::string> refused_keys;
@@ -161,7 +168,9 @@ class FakePlatform : public Platform {
   std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern,
                                                  std::string* first_name) override;
   std::string FullPath(const std::string& path) override;
-  std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override;
+  bool ReplaceFile(const std::string& path, const std::string& bytes) override;
+  std::optional<std::string> ToOemText(const std::string& text) override;
+  std::string ShortPath(const std::string& path) override;
   std::optional<std::uint32_t> FindFileDate(const std::string& path) override;
   std::optional<std::uint32_t> FileDate(const std::string& path) override;
   bool CopyFile(const std::string& source, const std::string& destination,
@@ -174,8 +183,6 @@ class FakePlatform : public Platform {
   /// the operation is to fail. For the fake's own search, file and registry
   /// objects.
   bool Record(Op op, const std::string& arguments = "");
-  /// The file a path names, for writing by the fake's output files.
-  FakeEntry* MutableFile(const std::string& path);
   /// Registry objects open now; the installer never holds two.
   int open_registries = 0;
 

@@ -38,6 +38,10 @@ class FakeWorld : public PlatformWorld {
     return entry != nullptr && entry->directory;
   }
   bool Exists(const std::string& name) override { return fake_.Find(name) != nullptr; }
+  // The fake has no links.
+  bool MakeLink(const std::string& /*name*/, const std::string& /*target*/) override {
+    return false;
+  }
   void PlaceProbe(const std::string& name) override {
     fake_.AddFile(name, FakePlatform::kProbeProgram);
   }

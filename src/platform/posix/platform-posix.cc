@@ -89,20 +89,13 @@ std::optional<std::uint32_t> DosDateTime(time_t time) {
   return date << 16 | clock;
 }
 
-class PosixOutputFile : public OutputFile {
- public:
-  explicit PosixOutputFile(int fd) : fd_(fd) {}
-  ~PosixOutputFile() override { close(fd_); }
-  PosixOutputFile(const PosixOutputFile&) = delete;
-  PosixOutputFile& operator=(const PosixOutputFile&) = delete;
-
-  bool Write(const std::string& bytes) override {
-    return WriteAll(fd_, bytes.data(), bytes.size());
-  }
-
- private:
-  int fd_;
-};
+// Whether an entry may be replaced as Windows would replace it: a regular
+// file with write permission. A file without it stands for a read-only one,
+// which Windows will not replace, not even for an administrator; a
+// directory, FIFO or device is never a file to write.
+bool IsReplaceableFile(const struct stat& info) {
+  return S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) != 0;
+}
 
 bool ReadByte(char* c) {
   for (;;) {
@@ -158,8 +151,10 @@ class PosixPlatform : public Platform {
     return mkdir(NativePath(path).c_str(), 0777) == 0;
   }
 
+  // The names are the bare ones a directory search gave, and on this
+  // system a name may hold a "\": it is used as it is, never as a path.
   bool MoveFile(const std::string& from, const std::string& to) override {
-    return RenameNoReplace(NativePath(from), NativePath(to));
+    return RenameNoReplace(from, to);
   }
 
   std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern,
@@ -194,58 +189,73 @@ class PosixPlatform : public Platform {
     return full + native;
   }
 
-  std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
-    const std::string native = NativePath(path);
-    // A file without write permission stands for a read-only one, which
-    // Windows will not empty, not even for an administrator.
-    struct stat info {};
-    if (stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR)) {
-      return nullptr;
+  bool ReplaceFile(const std::string& path, const std::string& bytes) override {
+    const std::string target = NativePath(path);
+    struct stat existing {};
+    if (lstat(target.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode) &&
+        !IsReplaceableFile(existing)) {
+      return false;
     }
-    const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    return std::make_unique<PosixOutputFile>(fd);
+    RemoveStaleTemporaries(DirectoryOf(target));
+    const std::string temp = TemporaryNameFor(target);
+    const int out = CreateExclusive(temp, 0666);
+    if (out < 0) return false;
+    bool written = WriteAll(out, bytes.data(), bytes.size()) && fsync(out) == 0;
+    written = close(out) == 0 && written;
+    // rename() replaces a link at the name itself, never what it points to.
+    if (!written || rename(temp.c_str(), target.c_str()) != 0) {
+      unlink(temp.c_str());
+      return false;
+    }
+    SyncDirectoryOf(target);
+    return true;
   }
+
+  // There are no code pages here: names and scripts are bytes.
+  std::optional<std::string> ToOemText(const std::string& text) override { return text; }
+
+  // Nor short names.
+  std::string ShortPath(const std::string& /*path*/) override { return std::string(); }
 
   std::optional<std::uint32_t> FindFileDate(const std::string& path) override {
     struct stat info {};
-    if (stat(NativePath(path).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+    if (stat(NativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return DosDateTime(info.st_mtime);
   }
 
   std::optional<std::uint32_t> FileDate(const std::string& path) override {
-    const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting on a FIFO, and without a date for anything but a
+    // regular file: Windows opens no handle to a directory this way.
+    const int fd = open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat info {};
-    const bool dated = fstat(fd, &info) == 0;
+    const bool dated = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     close(fd);
-    // Windows opens no handle to a directory this way.
-    if (!dated || S_ISDIR(info.st_mode)) return std::nullopt;
+    if (!dated) return std::nullopt;
     return DosDateTime(info.st_mtime);
   }
 
-  // The copy is made whole in a temporary file beside the destination and
-  // then renamed into place, so that a failing copy (a full disk, a size
-  // limit) never leaves a cut file where a whole one stood.
+  // The copy is made whole in a temporary file beside the destination, put
+  // on disk, and then renamed into place, so that a failing copy (a full
+  // disk, a size limit) never leaves a cut file where a whole one stood.
   bool CopyFile(const std::string& source, const std::string& destination,
                 bool fail_if_exists) override {
     const std::string target = NativePath(destination);
-    // Windows will not replace a read-only file, not even for an
-    // administrator; a file without write permission stands for one.
     struct stat existing {};
-    if (stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-        !(existing.st_mode & S_IWUSR)) {
+    if (lstat(target.c_str(), &existing) == 0 &&
+        (fail_if_exists || (!S_ISLNK(existing.st_mode) && !IsReplaceableFile(existing)))) {
       return false;
     }
-    const int in = open(NativePath(source).c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = open(NativePath(source).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) return false;
     struct stat info {};
     if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
       close(in);
       return false;
     }
-    std::string temp = target + ".XXXXXX";
-    const int out = mkstemp(temp.data());
+    RemoveStaleTemporaries(DirectoryOf(target));
+    const std::string temp = TemporaryNameFor(target);
+    const int out = CreateExclusive(temp, 0600);
     if (out < 0) {
       close(in);
       return false;
@@ -266,14 +276,19 @@ class PosixPlatform : public Platform {
     }
     close(in);
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
-    copied = copied && fchmod(out, info.st_mode & 07777) == 0 && futimens(out, times) == 0;
+    copied = copied && fchmod(out, info.st_mode & 07777) == 0 && futimens(out, times) == 0 &&
+             fsync(out) == 0;
     copied = close(out) == 0 && copied;
     if (copied) {
       copied = fail_if_exists ? RenameNoReplace(temp, target)
                               : rename(temp.c_str(), target.c_str()) == 0;
     }
-    if (!copied) unlink(temp.c_str());
-    return copied;
+    if (!copied) {
+      unlink(temp.c_str());
+      return false;
+    }
+    SyncDirectoryOf(target);
+    return true;
   }
 
   std::unique_ptr<Registry> OpenRegistry() override {

@@ -2,7 +2,10 @@
 #ifndef PENDRAKE_PLATFORM_POSIX_POSIX_IO_H_
 #define PENDRAKE_PLATFORM_POSIX_POSIX_IO_H_
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace pendrake {
@@ -10,8 +13,34 @@ namespace pendrake {
 /// Writes all `size` bytes, going on after interruptions and short writes.
 bool WriteAll(int fd, const char* bytes, std::size_t size);
 
+/// Reads a whole regular file; nothing when it cannot be opened or read, or
+/// is no regular file (a FIFO or a device is never waited on).
+std::optional<std::string> ReadRegularFile(const std::string& path);
+
 /// Renames without ever replacing: false, changing nothing, when `to` exists.
+/// Where the file system has neither the no-replace rename nor hard links,
+/// the name is first taken with an exclusive create and then renamed over.
 bool RenameNoReplace(const std::string& from, const std::string& to);
+
+/// The name of this process's temporary file for `target`, beside it:
+/// `target` followed by ".~pd" and the process id, so that a later run can
+/// tell it from everything else and whose it was.
+std::string TemporaryNameFor(const std::string& target);
+
+/// Removes the temporary files (see TemporaryNameFor) in `directory` whose
+/// processes are gone: what runs that were killed left behind.
+void RemoveStaleTemporaries(const std::string& directory);
+
+/// Creates `path` anew for writing, never through a link and never an
+/// existing entry; -1 when it cannot.
+int CreateExclusive(const std::string& path, mode_t mode);
+
+/// Puts the directory holding `path` on disk, with the names in it (after a
+/// rename into it); false when the system reports an error.
+bool SyncDirectoryOf(const std::string& path);
+
+/// The directory part of a path ("." for a bare name).
+std::string DirectoryOf(const std::string& path);
 
 }  // namespace pendrake
 

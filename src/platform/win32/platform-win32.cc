@@ -8,7 +8,9 @@
 #undef MoveFile
 #undef FindFirstFile
 #undef CopyFile
+#undef ReplaceFile
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,18 +56,50 @@ bool WriteAll(HANDLE handle, const std::string& bytes) {
   return true;
 }
 
-class Win32OutputFile : public OutputFile {
- public:
-  explicit Win32OutputFile(HANDLE handle) : handle_(handle) {}
-  ~Win32OutputFile() override { CloseHandle(handle_); }
-  Win32OutputFile(const Win32OutputFile&) = delete;
-  Win32OutputFile& operator=(const Win32OutputFile&) = delete;
+// This process's temporary name for `target`, beside it.
+std::string TemporaryNameFor(const std::string& target) {
+  return target + ".~pd" + std::to_string(static_cast<unsigned long>(GetCurrentProcessId()));
+}
 
-  bool Write(const std::string& bytes) override { return WriteAll(handle_, bytes); }
+// Whether `attributes` (of GetFileAttributesA) name something that may be
+// replaced: nothing at all, or a file that is not read-only.
+bool Replaceable(DWORD attributes) {
+  return attributes == INVALID_FILE_ATTRIBUTES ||
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+}
 
- private:
-  HANDLE handle_;
-};
+// Puts the whole file `temp` in the place of `target`, which may exist.
+// MoveFileExA does it in one step. Windows 95 and 98 export it but it fails
+// there (ERROR_CALL_NOT_IMPLEMENTED); then the old file is deleted and the
+// new one renamed, which is sound as the new one is whole by then.
+bool PutInPlace(const std::string& temp, const std::string& target) {
+  if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
+  if (!DeleteFileA(target.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  return MoveFileA(temp.c_str(), target.c_str()) != 0;
+}
+
+// Removes a temporary file of ours, also when it took a read-only attribute
+// from the file it copies.
+void RemoveTemporary(const std::string& temp) {
+  SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(temp.c_str());
+}
+
+// Exactly these bytes in `path`, or false.
+bool WriteNewFile(const std::string& path, const std::string& bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+    // Left by a run that was killed and had this process id.
+    RemoveTemporary(path);
+    file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool written = WriteAll(file, bytes);
+  return CloseHandle(file) != 0 && written;
+}
 
 // A last-write time as a local DOS date-time, date word high; nothing when
 // it lies outside what a DOS date can hold.
@@ -153,11 +187,50 @@ class Win32Platform : public Platform {
     return std::string(buffer.data(), length);
   }
 
-  std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
-    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<Win32OutputFile>(handle);
+  bool ReplaceFile(const std::string& path, const std::string& bytes) override {
+    if (!Replaceable(GetFileAttributesA(path.c_str()))) return false;
+    const std::string temp = TemporaryNameFor(path);
+    if (!WriteNewFile(temp, bytes) || !PutInPlace(temp, path)) {
+      RemoveTemporary(temp);
+      return false;
+    }
+    return true;
+  }
+
+  std::optional<std::string> ToOemText(const std::string& text) override {
+    if (text.empty()) return text;
+    const int size = static_cast<int>(text.size());
+    const int wide_size = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    if (wide_size <= 0) return std::nullopt;
+    std::vector<wchar_t> wide(static_cast<std::size_t>(wide_size));
+    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), wide_size);
+    const int oem_size =
+        WideCharToMultiByte(CP_OEMCP, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
+    if (oem_size <= 0) return std::nullopt;
+    std::string oem(static_cast<std::size_t>(oem_size), '\0');
+    BOOL used_default = FALSE;
+    WideCharToMultiByte(CP_OEMCP, 0, wide.data(), wide_size, oem.data(), oem_size, nullptr,
+                        &used_default);
+    if (used_default) return std::nullopt;
+    // A best-fit mapping ("S" for "\x8A") sets no flag: the OEM text must
+    // read back as the same characters.
+    std::vector<wchar_t> back(wide.size() + 1);
+    const int back_size = MultiByteToWideChar(CP_OEMCP, 0, oem.data(), oem_size, back.data(),
+                                              static_cast<int>(back.size()));
+    if (back_size != wide_size || !std::equal(wide.begin(), wide.end(), back.begin())) {
+      return std::nullopt;
+    }
+    return oem;
+  }
+
+  std::string ShortPath(const std::string& path) override {
+    const DWORD needed = GetShortPathNameA(path.c_str(), nullptr, 0);
+    if (needed == 0) return std::string();
+    std::vector<char> buffer(needed + 1);
+    const DWORD length =
+        GetShortPathNameA(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0 || length >= buffer.size()) return std::string();
+    return std::string(buffer.data(), length);
   }
 
   std::optional<std::uint32_t> FindFileDate(const std::string& path) override {
@@ -180,9 +253,19 @@ class Win32Platform : public Platform {
     return DosDateTime(written);
   }
 
+  // A copy that replaces one is made beside it first and then put in its
+  // place, so that a copy failing halfway (a full disk) never costs the
+  // earlier copy.
   bool CopyFile(const std::string& source, const std::string& destination,
                 bool fail_if_exists) override {
-    return CopyFileA(source.c_str(), destination.c_str(), fail_if_exists ? TRUE : FALSE) != 0;
+    if (fail_if_exists) return CopyFileA(source.c_str(), destination.c_str(), TRUE) != 0;
+    if (!Replaceable(GetFileAttributesA(destination.c_str()))) return false;
+    const std::string temp = TemporaryNameFor(destination);
+    if (!CopyFileA(source.c_str(), temp.c_str(), FALSE) || !PutInPlace(temp, destination)) {
+      RemoveTemporary(temp);
+      return false;
+    }
+    return true;
   }
 
   std::unique_ptr<Registry> OpenRegistry() override { return OpenWin32Registry(); }

@@ -12,6 +12,39 @@
 namespace pendrake {
 namespace {
 
+// A registry link (Windows NT) is a key whose "SymbolicLinkValue" names
+// another key; opened the ordinary way it is that other key.
+bool IsLink(const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, &key) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  DWORD type = 0;
+  const LONG status = RegQueryValueExA(key, "SymbolicLinkValue", nullptr, &type, nullptr, nullptr);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS && type == REG_LINK;
+}
+
+// Deletes the link itself, never the key it names. Only NT has links, and
+// only its ntdll can delete a key by handle: looked up, not imported, so
+// that the program still starts on Windows 95.
+bool DeleteLink(const std::string& path) {
+  using NtDeleteKeyFunction = LONG(WINAPI*)(HANDLE);
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  if (ntdll == nullptr) return false;
+  const auto delete_key =
+      reinterpret_cast<NtDeleteKeyFunction>(GetProcAddress(ntdll, "NtDeleteKey"));
+  HKEY key = nullptr;
+  if (delete_key == nullptr || RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), REG_OPTION_OPEN_LINK,
+                                             DELETE, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  const bool deleted = delete_key(key) == 0;
+  RegCloseKey(key);
+  return deleted;
+}
+
 class Win32Registry : public Registry {
  public:
   Win32Registry() = default;
@@ -32,6 +65,13 @@ class Win32Registry : public Registry {
     std::vector<Pending> stack = {{path, 0}};
     bool deleted = false;
     while (!stack.empty()) {
+      if (IsLink(stack.back().path)) {
+        // What it names is not part of the tree: only the link goes.
+        deleted = DeleteLink(stack.back().path);
+        stack.pop_back();
+        if (!deleted && !stack.empty()) ++stack.back().passed_over;
+        continue;
+      }
       std::string child;
       if (SubkeyName(stack.back().path, stack.back().passed_over, &child)) {
         std::string child_path = stack.back().path + "\\" + child;

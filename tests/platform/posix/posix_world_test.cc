@@ -79,6 +79,10 @@ class PosixWorld : public PlatformWorld {
   bool Exists(const std::string& name) override {
     return fs::exists(fs::symlink_status(Native(name)));
   }
+  bool MakeLink(const std::string& name, const std::string& target) override {
+    fs::create_symlink(Native(target), Native(name));
+    return true;
+  }
   void PlaceProbe(const std::string& name) override {
     fs::copy_file(PENDRAKE_CHILD_PROBE, Native(name));
   }

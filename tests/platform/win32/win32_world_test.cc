@@ -85,6 +85,10 @@ class Win32World : public PlatformWorld {
   }
   bool IsDirectory(const std::string& name) override { return std::filesystem::is_directory(name); }
   bool Exists(const std::string& name) override { return std::filesystem::exists(name); }
+  // Windows before Vista has no file links, and Wine makes none here.
+  bool MakeLink(const std::string& /*name*/, const std::string& /*target*/) override {
+    return false;
+  }
   void PlaceProbe(const std::string& name) override {
     ASSERT_TRUE(CopyFileA(PENDRAKE_CHILD_PROBE, name.c_str(), TRUE));
   }
