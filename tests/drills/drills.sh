@@ -233,6 +233,101 @@ blocked_paths)
   store_values >/dev/null || fail "the store does not parse"
   ;;
 
+sigchld_ignored)
+  # Started by a parent that ignores SIGCHLD: the tool's end is still seen.
+  status=0
+  (cd "$dist" && trap '' CHLD && exec "$dist/install.exe" "$work/tools" </dev/null \
+    >"$work/out" 2>"$work/err") || status=$?
+  expect_status "SIGCHLD ignored" 0 "$status"
+  expect_ending "Install Complete" "SIGCHLD ignored"
+  grep -q 'Unable to expand archive' "$work/out" && fail "an archive was reported not expanded"
+  expect_file "$dist/base.bz2.installed"
+  ;;
+
+special_files)
+  # FIFOs where files are expected never hold the run up: setenv.bat, a copy
+  # in the tools bin directory, an install file, the registry store.
+  # run_bounded LABEL: the run, given 60 seconds.
+  run_bounded() {
+    status=0
+    (cd "$dist" && timeout 60 "$dist/install.exe" "$work/tools" </dev/null >"$work/out" \
+      2>"$work/err") || status=$?
+    [ "$status" -ne 124 ] || fail "$1: the run hung"
+  }
+  mkdir -p "$work/tools/pendrake/bin"
+  mkfifo "$work/tools/setenv.bat" "$work/tools/pendrake/bin/tar.exe"
+  rm "$dist/cygwinb19.dll"
+  mkfifo "$dist/cygwinb19.dll"
+  run_bounded "FIFOs as files"
+  expect_status "FIFOs as files" 1 "$status"
+  for file in tar.exe cygwinb19.dll; do
+    grep -q "Unable to copy $file" "$work/out" || fail "the copy of $file was not reported"
+  done
+  expect_ending "Install Incomplete" "FIFOs as files"
+  [ -p "$work/tools/setenv.bat" ] || fail "the FIFO in setenv.bat's place was replaced"
+  [ -p "$work/tools/pendrake/bin/tar.exe" ] || fail "the FIFO in tar.exe's place was replaced"
+  cmp -s "$dist/install.exe" "$work/tools/pendrake/bin/install.exe" || fail "install.exe was not copied"
+
+  restore_archives
+  rm -rf "$XDG_CONFIG_HOME"
+  mkdir -p "$(dirname "$store")"
+  mkfifo "$store"
+  run_bounded "FIFO as the store"
+  expect_status "FIFO as the store" 1 "$status"
+  grep -q "^Failed to create key" "$work/out" || fail "the unusable store was not reported"
+  [ -p "$store" ] || fail "the FIFO in the store's place was replaced"
+  ;;
+
+backslash_names)
+  # On Linux a bare name may hold a "\": it is a name, never a path. An
+  # unrelated x/y.bz2 must not be taken for the archive x\y.bz2.
+  mv "$dist/extra.bz2" "$dist/x\\y.bz2"
+  mkdir "$dist/x"
+  printf 'not an archive of this run' >"$dist/x/y.bz2"
+  run "$dist" "$work/tools"
+  expect_status "backslash in a name" 0 "$status"
+  expect_ending "Install Complete" "backslash in a name"
+  expect_file "$dist/x\\y.bz2.installed"
+  expect_no_entry "$dist/x\\y.bz2"
+  [ "$(cat "$dist/x/y.bz2")" = "not an archive of this run" ] || fail "x/y.bz2 was changed"
+  expect_no_entry "$dist/x/y.bz2.installed"
+  ;;
+
+killed_litter)
+  # What killed runs left (their process ids are gone) is removed; what a
+  # run still going has made is not.
+  mkdir -p "$work/tools/pendrake/bin"
+  gone=$(sh -c 'echo $$')
+  printf 'half a copy' >"$work/tools/pendrake/bin/tar.exe.~pd$gone"
+  printf 'half a script' >"$work/tools/setenv.bat.~pd$gone"
+  printf 'still being copied' >"$work/tools/pendrake/bin/bzip2.exe.~pd$$"
+  run "$dist" "$work/tools"
+  expect_status "litter" 0 "$status"
+  expect_no_entry "$work/tools/pendrake/bin/tar.exe.~pd$gone"
+  expect_no_entry "$work/tools/setenv.bat.~pd$gone"
+  expect_file "$work/tools/pendrake/bin/bzip2.exe.~pd$$"
+  ;;
+
+plain_rename)
+  # A file system with neither the no-replace rename nor hard links: names
+  # are still never replaced, and what cannot be done is reported.
+  export PENDRAKE_NO_RENAMEAT2=1 PENDRAKE_NO_LINK=1
+  launch() { LD_PRELOAD="$fail_rename" "$dist/install.exe" "$@"; }
+  run "$dist" "$work/tools"
+  expect_status "plain rename" 0 "$status"
+  expect_ending "Install Complete" "plain rename"
+  expect_file "$dist/base.bz2.installed"
+  cmp -s "$dist/tar.exe" "$work/tools/pendrake/bin/tar.exe" || fail "tar.exe was not copied"
+  # An archive back under its name while the marked one is there.
+  cp "$dist/base.bz2.installed" "$dist/base.bz2"
+  printf 'marked earlier' >"$dist/base.bz2.installed"
+  run "$dist" "$work/tools"
+  expect_status "plain rename onto a name" 1 "$status"
+  expect_ending "Install Incomplete" "plain rename onto a name"
+  [ "$(cat "$dist/base.bz2.installed")" = "marked earlier" ] || fail "the marked archive was replaced"
+  expect_file "$dist/base.bz2"
+  ;;
+
 *)
   fail "no such drill: $drill"
   ;;

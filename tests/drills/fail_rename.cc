@@ -1,19 +1,58 @@
-// Preloaded into the installer by the fault drills: makes the Nth call of
-// rename() fail with EIO, N from PENDRAKE_FAIL_RENAME_AT. The registry store
-// replaces itself by rename, so this refuses one chosen store write.
+// Preloaded into the installer by the fault drills to break the file system
+// under it:
+// - PENDRAKE_FAIL_RENAME_AT=N makes the Nth call of rename() fail with EIO;
+// - PENDRAKE_NO_RENAMEAT2=1 makes renameat2() fail with EINVAL, as on a file
+//   system without the no-replace rename;
+// - PENDRAKE_NO_LINK=1 makes link() fail with EPERM, as on one without hard
+//   links.
 #include <dlfcn.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
+namespace {
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] == '1';
+}
+
+template <typename Function>
+Function Next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
 extern "C" int rename(const char* from, const char* to) {
   static std::atomic<long> calls{0};
   using RenameFunction = int (*)(const char*, const char*);
-  static const auto real = reinterpret_cast<RenameFunction>(dlsym(RTLD_NEXT, "rename"));
+  static const auto real = Next<RenameFunction>("rename");
   const char* at = std::getenv("PENDRAKE_FAIL_RENAME_AT");
   if (at != nullptr && ++calls == std::atol(at)) {
     errno = EIO;
+    return -1;
+  }
+  return real(from, to);
+}
+
+extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to,
+                         unsigned int flags) {
+  using Renameat2Function = int (*)(int, const char*, int, const char*, unsigned int);
+  static const auto real = Next<Renameat2Function>("renameat2");
+  if (Set("PENDRAKE_NO_RENAMEAT2")) {
+    errno = EINVAL;
+    return -1;
+  }
+  return real(from_dir, from, to_dir, to, flags);
+}
+
+extern "C" int link(const char* from, const char* to) {
+  using LinkFunction = int (*)(const char*, const char*);
+  static const auto real = Next<LinkFunction>("link");
+  if (Set("PENDRAKE_NO_LINK")) {
+    errno = EPERM;
     return -1;
   }
   return real(from, to);

@@ -3,7 +3,7 @@
 # of real bzip2-compressed tar archives, natively on Linux or under Wine.
 #
 #   e2e.sh posix CASE INSTALL_EXE
-#   e2e.sh wine CASE INSTALL_EXE TAR_SHIM_EXE VOLATILE_KEY_EXE
+#   e2e.sh wine CASE INSTALL_EXE TAR_SHIM_EXE VOLATILE_KEY_EXE HOLD_FILE_EXE REGISTRY_LINK_EXE
 #
 # Under Wine, tar.exe is the tests' shim that runs GNU tar on the Unix side,
 # and install directories are drive paths in the test prefix. The expected
@@ -60,6 +60,8 @@ wine)
   unix_dir() { printf '%s/dosdevices/c:/pd-%s-%s' "$WINEPREFIX" "$case_name" "$1"; }
   launch() { "$wine" "$dist/install.exe" "$@"; }
   volatile_key=$5
+  hold_file=${6:-}
+  registry_link=${7:-}
   reg() { "$wine" reg "$@" </dev/null; }
   registry_dump() { reg query "HKCU\\$settings_tree" /s; }
   expected_registry() { mount_table_query "$1"; }
@@ -105,6 +107,15 @@ wine)
   finish
   ;;
 esac
+
+# restore_archives_wine: the archives back under their names for another run.
+restore_archives_wine() {
+  local archive
+  for archive in "$dist"/*.installed; do
+    [ -e "$archive" ] && mv "$archive" "${archive%.installed}"
+  done
+  return 0
+}
 
 expect_expanded() {
   expect_file "$1/pendrake/bin/hello"
@@ -288,6 +299,104 @@ registry_refused)
   expect_no_entry "$(unix_dir tools)/pendrake"
   expect_file "$dist/base.bz2"
   expect_file "$dist/extra.bz2"
+  ;;
+
+code_pages)
+  # setenv.bat in the console's code page: cmd.exe, after calling it, finds
+  # a tool in a tools bin directory whose name has letters beyond ASCII, in
+  # three pairs of code pages (ANSI/OEM): 1252/437, 1252/850, 1251/866.
+  mkdir -p "$work/probe/pendrake/bin" "$work/locales"
+  printf '@echo pdprobe-found\r\n' >"$work/probe/pendrake/bin/pdprobe.bat"
+  (cd "$work/probe" && tar -cjf "$dist/probe.bz2" pendrake)
+  localedef -i de_DE -f ISO-8859-1 "$work/locales/de_DE.ISO-8859-1" 2>/dev/null
+  localedef -i ru_RU -f CP1251 "$work/locales/ru_RU.CP1251" 2>/dev/null
+  export LOCPATH="$work/locales"
+  # Wine takes its code pages from the locale its server started with.
+  trap '"$wineserver" -k >/dev/null 2>&1; "$wineserver" -w >/dev/null 2>&1' EXIT
+  # locale|its charset|the OEM code page|the directory's name (UTF-8 bytes)
+  cases=(
+    "C.UTF-8|UTF-8|CP437|cp437 caf"$'\xc3\xa9'" tools"
+    "de_DE.ISO-8859-1|ISO-8859-1|CP850|cp850 Stra"$'\xc3\x9f'"e f"$'\xc3\xbc'"r Werkzeuge"
+    "ru_RU.CP1251|CP1251|CP866|cp866 "$'\xd0\xb8\xd0\xbd\xd1\x81\xd1\x82\xd1\x80\xd1\x83\xd0\xbc'
+  )
+  for spec in "${cases[@]}"; do
+    IFS='|' read -r locale charset oem name <<<"$spec"
+    "$wineserver" -k >/dev/null 2>&1
+    "$wineserver" -w >/dev/null 2>&1
+    restore_archives_wine
+    typed=$(printf 'C:\\pd-%s' "$name" | iconv -f UTF-8 -t "$charset")
+    status=0
+    (cd "$dist" && LANG=$locale LC_ALL=$locale "$wine" "$dist/install.exe" "$typed" </dev/null \
+      >"$work/out" 2>"$work/err") || status=$?
+    expect_status "$locale install" 0 "$status"
+    tail -n 1 "$work/out" | grep -q 'Install Complete' || fail "$locale: $(tail -n 3 "$work/out")"
+    expected_line=$(printf 'path=C:\\pd-%s\\pendrake\\bin;%%path%%\r\n' "$name" | iconv -f UTF-8 -t "$oem")
+    dir=$(find "$WINEPREFIX/dosdevices/c:/" -maxdepth 1 -name "pd-${name%% *} *" -print -quit)
+    [ -n "$dir" ] || { fail "$locale: no install directory pd-$name"; continue; }
+    [ "$(cat "$dir/setenv.bat")" = "$expected_line" ] ||
+      fail "$locale: setenv.bat holds $(od -c "$dir/setenv.bat" | head -3)"
+    printf '@call "C:\\pd-%s\\setenv.bat"\r\n@pdprobe\r\n' "$name" | iconv -f UTF-8 -t "$oem" \
+      >"$work/check.bat"
+    found=$(cd "$work" && LANG=$locale LC_ALL=$locale "$wine" cmd /c check.bat </dev/null 2>&1 | tr -d '\r')
+    [[ $found == *pdprobe-found* ]] || fail "$locale: cmd.exe did not find the tool: $found"
+  done
+  ;;
+
+copy_held)
+  # An older copy that cannot be replaced (another program holds it open):
+  # it stays whole, the failure is named, the run is incomplete, and nothing
+  # is left beside it.
+  bin=$(unix_dir tools)/pendrake/bin
+  mkdir -p "$bin"
+  printf 'an older bzip2\n' >"$bin/bzip2.exe"
+  touch -d '2001-01-01 12:00' "$bin/bzip2.exe"
+  rm -f "$work/ready" "$work/release"
+  "$wine" "$hold_file" "$bin/bzip2.exe" "$work/ready" "$work/release" &
+  holder=$!
+  for _ in $(seq 1 200); do [ -e "$work/ready" ] && break; sleep 0.05; done
+  [ -e "$work/ready" ] || fail "the install file could not be held"
+  run "$dist" "$(install_dir tools)"
+  touch "$work/release"
+  wait "$holder"
+  expect_status "held install file" 1 "$status"
+  grep -q $'^Unable to copy bzip2.exe\r$' "$work/out" || fail "the failed copy was not named"
+  [ "$(tail -n 1 "$work/out" | tr -d '\r')" = "Install Incomplete" ] || fail "the run did not end incomplete"
+  [ "$(cat "$bin/bzip2.exe")" = "an older bzip2" ] || fail "the earlier copy was lost"
+  cmp -s "$dist/tar.exe" "$bin/tar.exe" || fail "tar.exe was not copied"
+  ls "$bin" | grep -q '~pd' && fail "a temporary copy was left: $(ls "$bin")"
+  ;;
+
+registry_link)
+  # A registry link inside the settings tree names an unrelated key: the
+  # link goes, the key it names keeps all it holds.
+  reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true
+  reg delete 'HKCU\Software\pendrake-victim' /f >/dev/null 2>&1 || true
+  reg add 'HKCU\Software\pendrake-victim\deep' /v keep /d yes /f >/dev/null
+  reg add 'HKCU\Software\pendrake-victim' /v top /d yes /f >/dev/null
+  reg add "HKCU\\$settings_tree\\b15.0" /v old /d x /f >/dev/null
+  "$wine" "$registry_link" "$settings_tree\\b15.0\\mounts" 'Software\pendrake-victim' ||
+    fail "could not make the link"
+  run "$dist" "$(install_dir tools)"
+  expect_status "link in the tree" 0 "$status"
+  reg query 'HKCU\Software\pendrake-victim' /v top >/dev/null || fail "the linked key lost its value"
+  reg query 'HKCU\Software\pendrake-victim\deep' /v keep >/dev/null ||
+    fail "the linked key lost its subkey"
+  reg query 'HKCU\Software\pendrake-victim\00' >/dev/null 2>&1 &&
+    fail "the mount table was written into the linked key"
+  registry_dump >"$work/registry"
+  expected_registry "$(install_dir tools)" >"$work/expected"
+  expect_same registry "$work/expected" "$work/registry"
+
+  # The settings tree itself a link.
+  restore_archives_wine
+  reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true
+  "$wine" "$registry_link" "$settings_tree" 'Software\pendrake-victim' || fail "could not make the link"
+  run "$dist" "$(install_dir tools)"
+  expect_status "the tree a link" 0 "$status"
+  reg query 'HKCU\Software\pendrake-victim' /v top >/dev/null || fail "the linked key lost its value"
+  registry_dump >"$work/registry"
+  expect_same "registry, the tree a link" "$work/expected" "$work/registry"
+  reg delete 'HKCU\Software\pendrake-victim' /f >/dev/null 2>&1
   ;;
 
 *)

@@ -115,7 +115,8 @@ TEST_P(PlatformContract, SearchFindingNothingGivesNoSearch) {
 TEST_P(PlatformContract, ReplaceFileWritesANewFileAndNothingElse) {
   ASSERT_TRUE(platform().ReplaceFile("setenv.bat", "line\r\n"));
   EXPECT_EQ("line\r\n", world().ReadFile("setenv.bat"));
-  EXPECT_EQ(std::vector<std::string>{"setenv.bat"}, Search(platform(), world().Root() + "*"))
+  EXPECT_EQ((std::vector<std::string>{".", "..", "setenv.bat"}),
+            Search(platform(), world().Root() + "*"))
       << "no temporary file is left beside it";
 }
 
@@ -123,7 +124,8 @@ TEST_P(PlatformContract, ReplaceFileReplacesAnEarlierFileWhole) {
   world().MakeFile("setenv.bat", "a much longer earlier script\r\n");
   ASSERT_TRUE(platform().ReplaceFile("setenv.bat", "new\r\n"));
   EXPECT_EQ("new\r\n", world().ReadFile("setenv.bat"));
-  EXPECT_EQ(std::vector<std::string>{"setenv.bat"}, Search(platform(), world().Root() + "*"));
+  EXPECT_EQ((std::vector<std::string>{".", "..", "setenv.bat"}),
+            Search(platform(), world().Root() + "*"));
 }
 
 TEST_P(PlatformContract, ReplaceFileNeedsItsDirectory) {
@@ -230,7 +232,7 @@ TEST_P(PlatformContract, CopyReplacingLeavesNothingBeside) {
   world().MakeFile("tar.exe", "new");
   world().MakeFile("copy.exe", "old");
   EXPECT_TRUE(platform().CopyFile("tar.exe", "copy.exe", false));
-  EXPECT_EQ((std::vector<std::string>{"copy.exe", "tar.exe"}),
+  EXPECT_EQ((std::vector<std::string>{".", "..", "copy.exe", "tar.exe"}),
             Search(platform(), world().Root() + "*"));
 }
 

@@ -421,6 +421,12 @@ std::unique_ptr<DirectorySearch> FakePlatform::FindFirstFile(const std::string& 
   if (listed == nullptr || !listed->directory) return nullptr;
 
   std::vector<std::string> names;
+  // Every directory but a drive's root holds "." and "..".
+  if (!IsDrive(listed->path)) {
+    for (const char* dots : {".", ".."}) {
+      if (MatchesWildcard(wildcard, dots)) names.emplace_back(dots);
+    }
+  }
   for (const FakeEntry* child : Children(listed->path)) {
     const std::string name = NamePart(child->path);
     const std::optional<std::string> alias = short_name_aliases ? ShortAlias(name) : std::nullopt;

@@ -167,9 +167,10 @@ class PosixPlatform : public Platform {
     DIR* listing = opendir(directory.c_str());
     if (listing == nullptr) return nullptr;
     std::vector<std::string> names;
+    // "." and ".." are entries too, as Windows lists them in every directory
+    // but a drive's root.
     while (const dirent* entry = readdir(listing)) {
       const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
       if (MatchesWildcard(wildcard, name)) names.push_back(name);
     }
     closedir(listing);

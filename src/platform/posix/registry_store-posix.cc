@@ -100,25 +100,12 @@ class StoreRegistry : public Registry {
   // The store as it is on disk now; an empty hive when there is none yet.
   std::optional<RegistryTree> Load() const {
     if (lock_fd_ < 0) return std::nullopt;
-    const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENOENT) return RegistryTree();
-      return std::nullopt;
-    }
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-      const ssize_t got = read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        close(fd);
-        return std::nullopt;
-      }
-      if (got == 0) break;
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(fd);
-    return ParseRegedit4(text);
+    struct stat info {};
+    if (lstat(path_.c_str(), &info) != 0 && errno == ENOENT) return RegistryTree();
+    // Never waits on a FIFO or a device: such a store cannot be read.
+    const std::optional<std::string> text = ReadRegularFile(path_);
+    if (!text) return std::nullopt;
+    return ParseRegedit4(*text);
   }
 
   // Writes the whole store to a new file beside it and renames that over the

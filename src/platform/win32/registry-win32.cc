@@ -33,8 +33,9 @@ bool DeleteLink(const std::string& path) {
   using NtDeleteKeyFunction = LONG(WINAPI*)(HANDLE);
   const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
   if (ntdll == nullptr) return false;
-  const auto delete_key =
-      reinterpret_cast<NtDeleteKeyFunction>(GetProcAddress(ntdll, "NtDeleteKey"));
+  // Through void*, as GetProcAddress gives every function one type.
+  const auto delete_key = reinterpret_cast<NtDeleteKeyFunction>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "NtDeleteKey")));
   HKEY key = nullptr;
   if (delete_key == nullptr || RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), REG_OPTION_OPEN_LINK,
                                              DELETE, &key) != ERROR_SUCCESS) {
