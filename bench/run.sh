@@ -5,11 +5,17 @@
 #
 # 1. A realistic distribution (5 archives, about 40 MB and 3000 files
 #    expanded) installed by install.exe, against the same tar commands and
-#    copies done by hand, runs interleaved: median wall times and their ratio.
+#    copies done by hand, put on disk as the installer puts them (sync of the
+#    copies and their directory), runs interleaved: median wall times and
+#    their ratio.
 # 2. The fixed cost: install.exe with a tar.exe that does nothing, against a
 #    plain program that starts the same number of children.
 # 3. The installer's own peak memory (maximum resident set, from the run with
 #    the do-nothing tar.exe, whose children are far smaller).
+# 4. The same fixed cost and memory over registry stores of about 2,000,
+#    20,000 and 60,000 unrelated keys, each against its floor, measured in
+#    the same run: one plain read and parse of that store and one write of it
+#    (bench/store_floor.cc), and the parse's speed.
 # Not a test: it reports figures and judges nothing.
 set -euo pipefail
 
@@ -17,6 +23,7 @@ runs=${1:-5}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 scripts/ensure-packages.sh posix >/dev/null
+command -v /usr/bin/time >/dev/null || { echo "bench: needs GNU time (apt-get install time)" >&2; exit 1; }
 cmake --preset posix >/dev/null
 cmake --build --preset posix --target installer >/dev/null
 program="$repo/build/posix/install.exe"
@@ -24,6 +31,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/pendrake-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"
 g++ -O2 -o "$work/spawn_children" bench/spawn_children.cc
+g++ -O2 -std=c++17 -I src -o "$work/store_floor" bench/store_floor.cc src/common/regedit4.cc
 
 now() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -36,7 +44,7 @@ rm "$dist"/*.bz2
 head -c 9000 /dev/urandom | base64 >"$work/sample"
 for part in 1 2 3 4 5; do
   tree="$work/tree$part/pendrake/lib/part$part"
-  mkdir -p "$tree"
+  mkdir -p "$tree" "$work/tree$part/pendrake/bin"  # the tools bin directory, for the copies
   for i in $(seq 1 600); do
     { echo "file $part/$i"; cat "$work/sample"; } >"$tree/f$i.txt"
   done
@@ -76,9 +84,14 @@ for run in $(seq 1 "$runs"); do
     for file in install.exe tar.exe bzip2.exe cygwinb19.dll; do
       cp -p "$file" "$work/inst/pendrake/bin/" 2>/dev/null || true
     done
+    # As durable as the installer leaves them: the copies and their
+    # directory on disk.
+    sync "$work/inst/pendrake/bin/"* "$work/inst/pendrake/bin"
   )
   by_hand+=($(($(now) - start)))
 done
+echo "  install.exe (ms): $(for t in "${by_installer[@]}"; do printf '%s ' "$(ms "$t")"; done)"
+echo "  by hand (ms):     $(for t in "${by_hand[@]}"; do printf '%s ' "$(ms "$t")"; done)"
 installer_ms=$(printf '%s\n' "${by_installer[@]}" | median)
 hand_ms=$(printf '%s\n' "${by_hand[@]}" | median)
 
@@ -98,7 +111,9 @@ for run in $(seq 1 $((runs * 4))); do
   restore "$noop"
   sync
   start=$(now)
-  (cd "$noop" && ./install.exe "$work/inst-noop" >/dev/null)
+  # Without the tools bin directory no copy is made, and the run ends
+  # incomplete: the cost is the installer's own.
+  (cd "$noop" && ./install.exe "$work/inst-noop" >/dev/null) || true
   fixed+=($(($(now) - start)))
   start=$(now)
   (cd "$noop" && "$work/spawn_children" "${#archives[@]}")
@@ -109,10 +124,60 @@ bare_ms=$(printf '%s\n' "${bare[@]}" | median)
 
 rm -rf "$work/inst-noop" "$XDG_CONFIG_HOME"
 restore "$noop"
-peak_kb=$(cd "$noop" && /usr/bin/time -f %M ./install.exe "$work/inst-noop" 2>&1 >/dev/null | tail -n 1)
+peak_kb=$( (cd "$noop" && /usr/bin/time -f %M ./install.exe "$work/inst-noop" 2>&1 >/dev/null) | tail -n 1 || true)
+
+# make_store KEYS FILE: a store as a registry export lists it, parents
+# first, of KEYS keys below Software\Vendor..\App...\Settings, each with
+# a text and, for every third, a number.
+make_store() {
+  awk -v keys="$1" 'BEGIN {
+    printf "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n\r\n"
+    per_app = int(keys / 200); if (per_app < 1) per_app = 1
+    n = 0
+    for (v = 0; v < 20; v++) {
+      printf "[HKEY_CURRENT_USER\\Software\\Vendor%02d]\r\n\r\n", v
+      for (a = 0; a < 10; a++) {
+        base = sprintf("HKEY_CURRENT_USER\\Software\\Vendor%02d\\App%03d", v, a)
+        printf "[%s]\r\n\r\n[%s\\Settings]\r\n\r\n", base, base
+        for (i = 0; i < per_app; i++) {
+          printf "[%s\\Settings\\Item%05d]\r\n\"Value\"=\"data %d\"\r\n", base, i, n
+          if (n % 3 == 0) printf "\"Count\"=dword:%08x\r\n", n
+          printf "\r\n"
+          n++
+        }
+      }
+    }
+  }' >"$2"
+}
+
+echo "Measuring over large registry stores..."
+store_rows=()
+for keys in 2000 20000 60000; do
+  make_store "$keys" "$work/store-$keys.reg"
+  bytes=$(stat -c %s "$work/store-$keys.reg")
+  cp "$work/store-$keys.reg" "$work/floor.reg"
+  read -r floor_read floor_write _ < <(cd "$work" && ./store_floor floor.reg $((runs * 2)))
+  with_store=()
+  for run in $(seq 1 $((runs * 2))); do
+    rm -rf "$work/inst-noop" "$XDG_CONFIG_HOME"
+    mkdir -p "$XDG_CONFIG_HOME/pendrake"
+    cp "$work/store-$keys.reg" "$XDG_CONFIG_HOME/pendrake/HKEY_CURRENT_USER.reg"
+    restore "$noop"
+    sync
+    start=$(now)
+    (cd "$noop" && ./install.exe "$work/inst-noop" >/dev/null) || true
+    with_store+=($(($(now) - start)))
+  done
+  store_ms=$(printf '%s\n' "${with_store[@]}" | median)
+  rm -rf "$work/inst-noop"
+  cp "$work/store-$keys.reg" "$XDG_CONFIG_HOME/pendrake/HKEY_CURRENT_USER.reg"
+  restore "$noop"
+  store_kb=$( (cd "$noop" && /usr/bin/time -f %M ./install.exe "$work/inst-noop" 2>&1 >/dev/null) | tail -n 1 || true)
+  store_rows+=("$keys $bytes $store_ms $floor_read $floor_write $store_kb")
+done
 
 echo
-echo "pendrake installer benchmark, $(date -u +%Y-%m-%d), $(nproc) cores, median of $runs (fixed cost: of $((runs * 4)))"
+echo "pendrake installer benchmark, $(date -u +%Y-%m-%d), $(nproc) cores, median of $runs (fixed cost: of $((runs * 4)); stores: of $((runs * 2)))"
 printf '%-44s %10s ms\n' "install.exe, ${#archives[@]} archives, ~$expanded MB:" "$(ms "$installer_ms")"
 printf '%-44s %10s ms\n' "the same tar commands and copies by hand:" "$(ms "$hand_ms")"
 awk -v a="$installer_ms" -v b="$hand_ms" 'BEGIN { printf "%-44s %10.3f (target: at most 1.02)\n", "ratio:", a / b }'
@@ -120,3 +185,16 @@ printf '%-44s %10s ms\n' "install.exe with a tar.exe that does nothing:" "$(ms "
 printf '%-44s %10s ms\n' "a program starting the same ${#archives[@]} children:" "$(ms "$bare_ms")"
 awk -v a="$fixed_ms" -v b="$bare_ms" 'BEGIN { printf "%-44s %10.2f (target: at most 1.5)\n", "fixed-cost ratio:", a / b }'
 awk -v kb="$peak_kb" 'BEGIN { printf "%-44s %10.2f MB (target: under 4)\n", "install.exe peak memory:", kb / 1024 }'
+echo
+echo "Over a registry store (fixed cost with a do-nothing tar.exe; floor: one read and parse, one write):"
+printf '%7s %8s %10s %10s %10s %12s %10s %10s %10s\n' keys MB "fixed ms" "floor ms" "limit ms" "parse MB/s" "peak MB" "limit MB" verdict
+for row in "${store_rows[@]}"; do
+  read -r keys bytes store_ms floor_read floor_write store_kb <<<"$row"
+  awk -v keys="$keys" -v bytes="$bytes" -v fixed="$store_ms" -v empty="$fixed_ms" \
+    -v fr="$floor_read" -v fw="$floor_write" -v kb="$store_kb" -v empty_kb="$peak_kb" 'BEGIN {
+      mb = bytes / 1e6; floor = fr + fw; limit = empty / 1e6 + 2 * floor
+      speed = mb / (fr / 1000); peak = kb / 1024; peak_limit = 3 * bytes / 1048576 + empty_kb / 1024
+      ok = (fixed / 1e6 <= limit && peak <= peak_limit && speed >= 50) ? "ok" : "MISSED"
+      printf "%7d %8.2f %10.1f %10.1f %10.1f %12.0f %10.2f %10.2f %10s\n", keys, mb, fixed / 1e6, floor, limit, speed, peak, peak_limit, ok
+    }'
+done

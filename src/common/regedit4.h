@@ -5,9 +5,11 @@
 #define PENDRAKE_COMMON_REGEDIT4_H_
 
 #include <cstdint>
-#include <map>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pendrake {
@@ -28,21 +30,23 @@ struct RegistryValue {
   }
 };
 
-/// Orders key paths component by component, without regard to letter case,
-/// as registry key names compare; parents come right before their subkeys.
-struct KeyPathOrder {
-  bool operator()(const std::string& a, const std::string& b) const;
-};
+/// Whether key path `a` comes before `b`: component by component, without
+/// regard to the case of ASCII letters, as registry key names compare, so
+/// that parents come right before their subkeys.
+bool KeyPathBefore(std::string_view a, std::string_view b);
 
 /// One hive: every key by its path from the root ("" is the root itself,
 /// which always exists), each with its values in the order they were set.
+///
+/// Built to hold a large store cheaply: the keys sit in one sorted array
+/// whose paths, and the value lines of keys read from a text and not
+/// changed since, stay in that text; values are taken apart only when a key
+/// is read or changed.
 class RegistryTree {
  public:
-  using Keys = std::map<std::string, std::vector<RegistryValue>, KeyPathOrder>;
-
   RegistryTree();
 
-  bool HasKey(const std::string& path) const { return keys_.count(path) > 0; }
+  bool HasKey(const std::string& path) const;
   /// Creates the key and every missing key above it. False when the path
   /// cannot name a key (an empty component, a line break, a NUL).
   bool CreateKey(const std::string& path);
@@ -51,25 +55,80 @@ class RegistryTree {
   bool DeleteTree(const std::string& path);
   /// Sets a value on an existing key, replacing one of the same name.
   bool SetValue(const std::string& key, RegistryValue value);
+  /// The value of that name (without regard to case), or null. The pointer
+  /// lasts until the tree is next changed.
   const RegistryValue* FindValue(const std::string& key, const std::string& name) const;
 
-  const Keys& keys() const { return keys_; }
-  bool operator==(const RegistryTree& other) const { return keys_ == other.keys_; }
+  /// Every key's path, parents first (KeyPathBefore).
+  std::vector<std::string> KeyPaths() const;
+  /// A key's values in the order they were set; none for no such key.
+  std::vector<RegistryValue> Values(const std::string& path) const;
+
+  bool operator==(const RegistryTree& other) const;
 
  private:
-  Keys keys_;
+  friend class Regedit4Reader;
+  friend void WriteRegedit4(const RegistryTree& tree,
+                            const std::function<void(std::string_view)>& sink);
+
+  struct Key {
+    std::uint32_t path_at = 0;  // the path's bytes in text_
+    std::uint32_t path_size = 0;
+    /// While `values` is 0, the key's value lines as written by ValueLine,
+    /// one after the other, in text_.
+    std::uint32_t lines_at = 0;
+    std::uint32_t lines_size = 0;
+    /// 1 + the index of the key's values in values_, once taken apart.
+    mutable std::uint32_t values = 0;
+  };
+
+  std::string_view PathOf(const Key& key) const {
+    return std::string_view(text_).substr(key.path_at, key.path_size);
+  }
+  /// The index of the key with this path, or keys_.size().
+  std::size_t Find(std::string_view path) const;
+  std::size_t LowerBound(std::string_view path) const;
+  /// Inserts a key whose path lies in text_, with the keys above it; the
+  /// index of the key.
+  std::size_t Insert(std::uint32_t path_at, std::uint32_t path_size);
+  /// The key's values, taken apart from its lines on first use.
+  std::vector<RegistryValue>& ValuesOf(const Key& key) const;
+
+  std::string text_;  // the text read, then the paths of keys made since
+  std::vector<Key> keys_;
+  mutable std::deque<std::vector<RegistryValue>> values_;  // never moved once made
 };
 
-/// The tree a REGEDIT4 text of HKEY_CURRENT_USER describes; nothing when the
-/// text is not such an export (another root key, an unknown line or value
-/// form, a bad escape). CR LF and LF line ends are both read.
-std::optional<RegistryTree> ParseRegedit4(const std::string& text);
+/// The tree a REGEDIT4 text of HKEY_CURRENT_USER describes, read as
+/// Windows imports it: sections in order, a key's section creating the key
+/// (with the keys above it) and setting its values, a section "[-key]"
+/// deleting the key with everything below it. Nothing when the text is not
+/// such an export (another root key, an unknown line or value form, a bad
+/// escape). CR LF and LF line ends are both read. The tree keeps the text.
+std::optional<RegistryTree> ParseRegedit4(std::string text);
 
-/// The REGEDIT4 text of a tree: "REGEDIT4", an empty line, then each key
-/// ("[HKEY_CURRENT_USER\path]") in KeyPathOrder with its values and an empty
-/// line; CR LF line ends. Ordinary texts are written as "text" with \ and "
-/// escaped, texts holding a line break or NUL as hex(1), numbers as
+/// How much of a text that sections are appended to is whole: all of it
+/// when it ends in a line break; otherwise up to the last empty line, so
+/// that a last section cut short (a writer killed in the middle) is left
+/// out.
+std::size_t WholeSections(std::string_view text);
+
+/// Whether a value name can be stored: no line break, no NUL.
+bool ValidValueName(const std::string& name);
+
+/// One value's line of a REGEDIT4 section, with its CR LF: "name"=data, or
+/// @=data for the default value. Ordinary texts are written as "text" with
+/// \ and " escaped, texts holding a line break or NUL as hex(1), numbers as
 /// dword:xxxxxxxx, other types as hex bytes.
+std::string ValueLine(const RegistryValue& value);
+
+/// The REGEDIT4 text of a tree, handed to `sink` piece by piece: "REGEDIT4",
+/// an empty line, then each key ("[HKEY_CURRENT_USER\path]") in
+/// KeyPathBefore order with its value lines and an empty line; CR LF line
+/// ends.
+void WriteRegedit4(const RegistryTree& tree, const std::function<void(std::string_view)>& sink);
+
+/// The same text as one string.
 std::string WriteRegedit4(const RegistryTree& tree);
 
 }  // namespace pendrake

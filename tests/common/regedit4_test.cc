@@ -74,10 +74,48 @@ TEST(Regedit4Test, RefusesWhatIsNotAnExportOfTheUsersHive) {
       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\a]\r\n\"v\"=hex:1,2\r\n",
       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\a]\r\n\"v\"=\"x\" trailing\r\n",
       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\a\\\\b]\r\n",
-      "REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER\\a]\r\n",
+      "REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER]\r\n",
+      "REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER\\a]\r\n\"v\"=\"below a deletion\"\r\n",
       "REGEDIT4\r\n\r\n; a comment\r\n",
   };
   for (const char* text : bad) EXPECT_FALSE(ParseRegedit4(text).has_value()) << text;
+}
+
+// Sections read in order, as Windows imports them: a later section of a key
+// sets its values again, "[-key]" deletes it with everything below.
+TEST(Regedit4Test, LaterSectionsChangeWhatEarlierOnesSaid) {
+  const std::optional<RegistryTree> tree = ParseRegedit4(
+      "REGEDIT4\r\n\r\n"
+      "[HKEY_CURRENT_USER\\a\\b]\r\n\"v\"=\"first\"\r\n\"w\"=dword:00000001\r\n\r\n"
+      "[HKEY_CURRENT_USER\\a\\b\\c]\r\n\r\n"
+      "[HKEY_CURRENT_USER\\A\\B]\r\n\"V\"=\"second\"\r\n\r\n"
+      "[-HKEY_CURRENT_USER\\a\\b\\c]\r\n\r\n"
+      "[HKEY_CURRENT_USER\\x]\r\n\r\n"
+      "[-HKEY_CURRENT_USER\\x]\r\n\r\n"
+      "[-HKEY_CURRENT_USER\\never\\there]\r\n\r\n");
+  ASSERT_TRUE(tree.has_value());
+  EXPECT_EQ(
+      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\a]\r\n\r\n"
+      "[HKEY_CURRENT_USER\\a\\b]\r\n\"v\"=\"second\"\r\n\"w\"=dword:00000001\r\n\r\n",
+      WriteRegedit4(*tree));
+}
+
+struct WholeCase {
+  const char* text;
+  std::size_t whole;
+};
+
+TEST(Regedit4Test, WholeSectionsLeaveOutALastOneCutShort) {
+  const WholeCase cases[] = {
+      {"", 0},
+      {"REGEDIT4\r\n\r\n", 12},
+      {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\a]\r\n\"v\"=\"x", 12},
+      {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\a]\r\n", 35},
+      {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\a]\r\n\r\n[-HKEY_CURRE", 37},
+      {"REGEDIT4\n\n[HKEY_CURRENT_USER\\a]\n\n[HKEY", 33},
+      {"REGED", 0},
+  };
+  for (const WholeCase& c : cases) EXPECT_EQ(c.whole, WholeSections(c.text)) << c.text;
 }
 
 TEST(Regedit4Test, KeysCompareWithoutCaseAndSortParentsFirst) {
@@ -88,14 +126,11 @@ TEST(Regedit4Test, KeysCompareWithoutCaseAndSortParentsFirst) {
   tree.CreateKey("a\\Y\\deep");
   EXPECT_TRUE(tree.HasKey("A"));
   EXPECT_TRUE(tree.HasKey("a\\y"));
-  std::vector<std::string> order;
-  for (const auto& entry : tree.keys()) order.push_back(entry.first);
-  EXPECT_EQ((std::vector<std::string>{"", "A", "a\\Y", "a\\Y\\deep", "A\\z", "a b", "b"}), order);
+  EXPECT_EQ((std::vector<std::string>{"", "A", "a\\Y", "a\\Y\\deep", "A\\z", "a b", "b"}),
+            tree.KeyPaths());
 
   EXPECT_TRUE(tree.DeleteTree("a"));
-  order.clear();
-  for (const auto& entry : tree.keys()) order.push_back(entry.first);
-  EXPECT_EQ((std::vector<std::string>{"", "a b", "b"}), order);
+  EXPECT_EQ((std::vector<std::string>{"", "a b", "b"}), tree.KeyPaths());
   EXPECT_FALSE(tree.DeleteTree("a"));
   EXPECT_FALSE(tree.CreateKey("bad\\\\path"));
   EXPECT_FALSE(tree.CreateKey("line\nbreak"));

@@ -37,17 +37,19 @@ mounts='\Software\Cygnus Solutions\CYGWIN.DLL setup\b15.0\mounts'
 
 case $drill in
 store_write_refused)
-  # A fresh store takes 25 writes: each entry's key, then its four values.
-  # Refuse each in turn: the report names it, everything before it stays.
+  # A fresh store takes 26 writes, each appended to it: its header, then
+  # each entry's key and its four values. Refuse each in turn (a full disk):
+  # the report names what was refused, everything before it stays.
   names=(fbinary fsilent native unix)
-  for refused in $(seq 1 25); do
+  for refused in $(seq 1 26); do
     rm -rf "$XDG_CONFIG_HOME"
     restore_archives
     status=0
-    (cd "$dist" && LD_PRELOAD="$fail_rename" PENDRAKE_FAIL_RENAME_AT=$refused \
+    (cd "$dist" && LD_PRELOAD="$fail_rename" PENDRAKE_FAIL_STORE_WRITE_AT=$refused \
       "$dist/install.exe" "$work/tools" </dev/null >"$work/out" 2>"$work/err") || status=$?
-    entry=$(((refused - 1) / 5))
-    place=$(((refused - 1) % 5))
+    write=$((refused < 2 ? 0 : refused - 2))  # 0 for the header: as for the first key
+    entry=$((write / 5))
+    place=$((refused < 2 ? 0 : write % 5))
     if [ "$place" -eq 0 ]; then
       message="Failed to create key '$mounts\\0$entry'."
       kept=$((4 * entry))
@@ -75,9 +77,49 @@ killed_while_writing)
     sleep "0.0$((RANDOM % 60))"
     kill -KILL $! 2>/dev/null || true
     wait $! 2>/dev/null || true
-    # Every write replaces the store whole, so it always parses.
+    # Each change is one appended section; one cut short is left out.
     store_values >/dev/null || fail "round $round: the store does not parse"
   done
+  # A run that finishes leaves the store compact, with nothing beside it.
+  restore_archives
+  run "$dist" "$work/tools-final"
+  expect_status "the run after the kills" 0 "$status"
+  settings_sections "$store" >"$work/registry"
+  mount_table_export "$work/tools-final" >"$work/expected"
+  expect_same "store after the kills" "$work/expected" "$work/registry"
+  beside=$(cd "$(dirname "$store")" && ls -A | grep -v -x -e 'HKEY_CURRENT_USER.reg' -e 'HKEY_CURRENT_USER.reg.lock' || true)
+  [ -z "$beside" ] || fail "left beside the store: $beside"
+  ;;
+
+store_kept)
+  # The store keeps what it is: a link stays a link and its target changes;
+  # the target keeps its mode and, run by root, its owner. Temporary files
+  # of killed runs, this version's and earlier ones', are removed.
+  mkdir -p "$(dirname "$store")" "$work/elsewhere"
+  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"keep"="yes"\r\n\r\n' \
+    >"$work/elsewhere/user.reg"
+  chmod 0640 "$work/elsewhere/user.reg"
+  ln -s "$work/elsewhere/user.reg" "$store"
+  as_root=false
+  if [ "$(id -u)" -eq 0 ]; then
+    as_root=true
+    chown nobody:nogroup "$work/elsewhere/user.reg"
+  fi
+  printf 'half' >"$work/elsewhere/user.reg.~pd99999999"
+  printf 'half' >"$work/elsewhere/user.reg.Ab12Cd"
+  run "$dist" "$work/tools"
+  expect_status "store kept" 0 "$status"
+  [ -L "$store" ] || fail "the store's link was replaced by a file"
+  store_values | grep -qF 'Software\Other|keep|1|yes' || fail "the store lost a key of its own"
+  store_values | grep -qF "mounts\\04|native|1|$work/tools" || fail "the table went elsewhere"
+  [ "$(stat -c %a "$work/elsewhere/user.reg")" = 640 ] ||
+    fail "the store's mode became $(stat -c %a "$work/elsewhere/user.reg")"
+  if $as_root; then
+    [ "$(stat -c %U "$work/elsewhere/user.reg")" = nobody ] ||
+      fail "the store's owner became $(stat -c %U "$work/elsewhere/user.reg")"
+  fi
+  expect_no_entry "$work/elsewhere/user.reg.~pd99999999"
+  expect_no_entry "$work/elsewhere/user.reg.Ab12Cd"
   ;;
 
 concurrent_installers)

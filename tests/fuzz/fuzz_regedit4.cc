@@ -1,6 +1,7 @@
 // The registry store's reader and writer on any file content: what the
-// reader accepts, the writer gives back so that it reads the same again;
-// what it rejects is a store the registry never writes, byte for byte.
+// reader accepts (with sections appended and "[-key]" deletions), the writer
+// gives back compact so that it reads the same again; a store whose whole
+// sections it rejects is one the registry never writes, byte for byte.
 #include <unistd.h>
 
 #include <cstddef>
@@ -26,7 +27,8 @@ std::string ReadAll(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::optional<pendrake::RegistryTree> tree = pendrake::ParseRegedit4(text);
+  const std::optional<pendrake::RegistryTree> tree =
+      pendrake::ParseRegedit4(text.substr(0, pendrake::WholeSections(text)));
   if (tree) {
     const std::string written = pendrake::WriteRegedit4(*tree);
     const std::optional<pendrake::RegistryTree> again = pendrake::ParseRegedit4(written);

@@ -204,11 +204,12 @@ class PosixPlatform : public Platform {
     bool written = WriteAll(out, bytes.data(), bytes.size()) && fsync(out) == 0;
     written = close(out) == 0 && written;
     // rename() replaces a link at the name itself, never what it points to.
+    // The new file is on disk first, so that a power cut leaves the old
+    // script or the new one, never an empty one.
     if (!written || rename(temp.c_str(), target.c_str()) != 0) {
       unlink(temp.c_str());
       return false;
     }
-    SyncDirectoryOf(target);
     return true;
   }
 

@@ -1,11 +1,28 @@
+// The POSIX backend's HKEY_CURRENT_USER: a REGEDIT4 file.
+//
+// A registry object reads the store once, under a lock it holds until it is
+// released, so that concurrent installers take turns. Each change is then
+// appended to the file as a REGEDIT4 section of its own ("[-key]" deletes a
+// key with everything below it; a key's section again creates it or sets its
+// values), one write each: a change that reports success is in the file, and
+// every change before a refused one stays there. On release the store is
+// rewritten once, compact, into a new file beside it that is put on disk and
+// renamed over it, so that after every run a person finds a plain export.
+// A run killed mid-change leaves at most a last section cut short, which the
+// next reader leaves out (WholeSections) and the next writer cuts off.
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/regedit4.h"
 #include "platform/posix/posix_io.h"
@@ -14,10 +31,8 @@
 namespace pendrake {
 namespace {
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
+const char kHeader[] = "REGEDIT4\r\n\r\n";
+const char kRootKey[] = "[HKEY_CURRENT_USER\\";
 
 // mkdir -p: the store's directory is made on first use.
 bool MakeDirectories(const std::string& path) {
@@ -31,11 +46,56 @@ bool MakeDirectories(const std::string& path) {
   return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// The file the store's name stands for: a symbolic link's target, so that
+// the link stays a link and the file it names is the one that changes.
+std::string ResolvedStore(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string resolved = real;
+  free(real);  // NOLINT(cppcoreguidelines-owning-memory): realpath's own allocation
+  return resolved;
+}
+
+// Temporary files of the store beside it: this version's (".~pd" and a
+// process id) and the six-character names earlier versions made. Only the
+// lock's holder writes any, so while it is held every one is stale.
+void RemoveStoreTemporaries(const std::string& store) {
+  const std::string directory = DirectoryOf(store);
+  const std::string base = store.substr(store.rfind('/') + 1);
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.size() <= base.size() + 1 || name.compare(0, base.size() + 1, base + ".") != 0) {
+      continue;
+    }
+    const std::string rest = name.substr(base.size() + 1);
+    const bool ours = rest.compare(0, 3, "~pd") == 0;
+    const bool earlier =
+        rest.size() == 6 && rest.find_first_not_of(
+                                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                "0123456789") == std::string::npos;
+    if (!ours && !earlier) continue;
+    std::string path = directory;
+    path.append("/").append(name);
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(path.c_str());
+  }
+  closedir(listing);
+}
+
+std::string SectionHead(const std::string& path, bool deletion) {
+  std::string head = deletion ? "[-" : "[";
+  head.append(kRootKey + 1).append(path).append("]\r\n");
+  return head;
+}
+
 class StoreRegistry : public Registry {
  public:
-  explicit StoreRegistry(std::string store_path) : path_(std::move(store_path)) {
-    if (path_.empty() || !MakeDirectories(DirectoryOf(path_))) return;
-    lock_fd_ = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  explicit StoreRegistry(const std::string& store_path) {
+    if (store_path.empty() || !MakeDirectories(DirectoryOf(store_path))) return;
+    lock_fd_ =
+        open((store_path + ".lock").c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
     if (lock_fd_ < 0) return;
     while (flock(lock_fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {
@@ -44,11 +104,14 @@ class StoreRegistry : public Registry {
         return;
       }
     }
-    // While the lock is held nobody else changes the store: it is read once.
-    tree_ = Load();
+    path_ = ResolvedStore(store_path);
+    RemoveStoreTemporaries(path_);
+    Load();
   }
 
   ~StoreRegistry() override {
+    if (changed_) Release();
+    if (append_fd_ >= 0) close(append_fd_);
     if (lock_fd_ >= 0) close(lock_fd_);  // releases the lock
   }
 
@@ -56,16 +119,17 @@ class StoreRegistry : public Registry {
   StoreRegistry& operator=(const StoreRegistry&) = delete;
 
   bool DeleteTree(const std::string& path) override {
-    if (!tree_) return false;
-    RegistryTree changed = *tree_;
-    return changed.DeleteTree(path) && Commit(std::move(changed));
+    if (!tree_ || path.empty() || !tree_->HasKey(path)) return false;
+    if (!Append(SectionHead(path, true) + "\r\n")) return false;
+    return tree_->DeleteTree(path);
   }
 
   bool CreateKey(const std::string& path) override {
     if (!tree_) return false;
     if (!tree_->HasKey(path)) {
-      RegistryTree changed = *tree_;
-      if (!changed.CreateKey(path) || !Commit(std::move(changed))) return false;
+      RegistryTree check;
+      if (!check.CreateKey(path) || !Append(SectionHead(path, false) + "\r\n")) return false;
+      tree_->CreateKey(path);
     }
     current_ = path;
     return true;
@@ -83,51 +147,161 @@ class StoreRegistry : public Registry {
 
  private:
   bool SetValue(RegistryValue value) {
-    if (!tree_ || !current_) return false;
-    RegistryTree changed = *tree_;
     // A current key that is gone takes no values, as with a deleted key's
     // handle on Windows.
-    return changed.SetValue(*current_, std::move(value)) && Commit(std::move(changed));
+    if (!tree_ || !current_ || !tree_->HasKey(*current_) || !ValidValueName(value.name)) {
+      return false;
+    }
+    if (!Append(SectionHead(*current_, false) + ValueLine(value) + "\r\n")) return false;
+    return tree_->SetValue(*current_, std::move(value));
   }
 
-  // Puts a changed hive on disk, and only then takes it as the store's.
-  bool Commit(RegistryTree changed) {
-    if (!Save(changed)) return false;
-    tree_ = std::move(changed);
+  // The store as it is on disk now: an empty hive when there is none yet;
+  // nothing when it is no regular file or its whole sections do not parse.
+  void Load() {
+    struct stat info {};
+    if (lstat(path_.c_str(), &info) != 0) {
+      if (errno == ENOENT) tree_ = RegistryTree();
+      return;
+    }
+    // Never waits on a FIFO or a device: such a store cannot be read.
+    std::optional<std::string> text = ReadRegularFile(path_);
+    if (!text) return;
+    // What it is stays: its mode and owner go to every rewrite.
+    keep_mode_ = true;
+    mode_ = info.st_mode & 07777;
+    owner_ = info.st_uid;
+    group_ = info.st_gid;
+    if (text->size() < sizeof kHeader - 1 &&
+        std::string_view(kHeader).substr(0, text->size()) == *text) {
+      // The start of a new store's header, its creator killed: an empty
+      // store, begun again.
+      header_cut_ = true;
+      tree_ = RegistryTree();
+      return;
+    }
+    size_ = text->size();
+    exists_ = true;
+    whole_size_ = WholeSections(*text);
+    text->resize(whole_size_);
+    tree_ = ParseRegedit4(std::move(*text));
+  }
+
+  // Appends one section with one write; false, with the file as it was,
+  // when it cannot.
+  bool Append(const std::string& section) {
+    if (append_fd_ < 0 && !OpenForAppending()) return false;
+    if (!WriteAll(append_fd_, section.data(), section.size())) {
+      // A part may have gone in: the file goes back to its whole sections.
+      if (ftruncate(append_fd_, static_cast<off_t>(whole_size_)) != 0) tree_.reset();
+      return false;
+    }
+    whole_size_ += section.size();
+    changed_ = true;
     return true;
   }
 
-  // The store as it is on disk now; an empty hive when there is none yet.
-  std::optional<RegistryTree> Load() const {
-    if (lock_fd_ < 0) return std::nullopt;
+  bool OpenForAppending() {
+    if (append_fd_ >= 0) return true;
+    if (!exists_) {
+      // A new store starts with its header, appended like a change: a run
+      // killed before it is whole leaves a start of it, which reads as an
+      // empty store.
+      append_fd_ = open(
+          path_.c_str(),
+          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (header_cut_ ? O_TRUNC : O_EXCL),
+          0600);
+      if (append_fd_ < 0) return false;
+      exists_ = true;
+      created_ = true;
+      if (!Append(kHeader)) {
+        // Nothing of it stays: the store is as it was, absent.
+        close(append_fd_);
+        append_fd_ = -1;
+        unlink(path_.c_str());
+        exists_ = created_ = false;
+        return false;
+      }
+      return true;
+    }
+    append_fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    if (append_fd_ < 0) return false;
     struct stat info {};
-    if (lstat(path_.c_str(), &info) != 0 && errno == ENOENT) return RegistryTree();
-    // Never waits on a FIFO or a device: such a store cannot be read.
-    const std::optional<std::string> text = ReadRegularFile(path_);
-    if (!text) return std::nullopt;
-    return ParseRegedit4(*text);
+    if (fstat(append_fd_, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::size_t>(info.st_size) != size_) {
+      close(append_fd_);
+      append_fd_ = -1;
+      return false;
+    }
+    // A section cut short by a killed run is cut off before the next one.
+    if (whole_size_ != size_ && ftruncate(append_fd_, static_cast<off_t>(whole_size_)) != 0) {
+      close(append_fd_);
+      append_fd_ = -1;
+      return false;
+    }
+    size_ = whole_size_;
+    return true;
   }
 
-  // Writes the whole store to a new file beside it and renames that over the
-  // store, so that a crash of the process or a full disk leaves the old store
-  // or the new one, never a part. No fsync: like the Windows registry, which
-  // the installer closes and never flushes, the store is left to the file
-  // system to put on the platter.
-  bool Save(const RegistryTree& tree) const {
-    const std::string text = WriteRegedit4(tree);
-    std::string temp = path_ + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+  // Puts the text `write` makes in the store's place whole: written beside
+  // it (through a buffer, never all of it in memory) with the store's mode
+  // and owner, put on disk, renamed over it.
+  bool ReplaceStore(
+      const std::function<void(const std::function<void(std::string_view)>&)>& write) {
+    const std::string temp = TemporaryNameFor(path_);
+    const int fd = CreateExclusive(temp, 0600);
     if (fd < 0) return false;
-    const bool written = WriteAll(fd, text.data(), text.size());
-    if (close(fd) != 0 || !written || rename(temp.c_str(), path_.c_str()) != 0) {
+    std::string buffer;
+    bool written = true;
+    const auto flush = [&] {
+      written = written && WriteAll(fd, buffer.data(), buffer.size());
+      buffer.clear();
+    };
+    write([&](std::string_view piece) {
+      buffer.append(piece);
+      if (buffer.size() >= 65536) flush();
+    });
+    flush();
+    if (keep_mode_) {
+      written = written && fchmod(fd, mode_) == 0;
+      // Run by root over someone else's store, it stays theirs.
+      if (written && owner_ != geteuid()) written = fchown(fd, owner_, group_) == 0;
+    }
+    written = written && fsync(fd) == 0;
+    written = close(fd) == 0 && written;
+    if (!written || rename(temp.c_str(), path_.c_str()) != 0) {
       unlink(temp.c_str());
       return false;
     }
+    SyncDirectoryOf(path_);
     return true;
+  }
+
+  // The changes are in the file already; now it is made compact and put on
+  // disk. If it cannot be rewritten, the appended form is put on disk as it
+  // is: it holds the same.
+  void Release() {
+    if (tree_ && ReplaceStore([this](const std::function<void(std::string_view)>& sink) {
+          WriteRegedit4(*tree_, sink);
+        })) {
+      return;
+    }
+    if (append_fd_ >= 0 && fsync(append_fd_) == 0 && created_) SyncDirectoryOf(path_);
   }
 
   std::string path_;
   int lock_fd_ = -1;
+  int append_fd_ = -1;
+  bool exists_ = false;
+  bool changed_ = false;
+  bool created_ = false;        // by this object
+  bool header_cut_ = false;     // the file holds only the start of a header
+  bool keep_mode_ = false;      // the file was there: its mode and owner stay
+  std::size_t size_ = 0;        // the file's size as read
+  std::size_t whole_size_ = 0;  // up to the end of its last whole section
+  mode_t mode_ = 0600;
+  uid_t owner_ = 0;
+  gid_t group_ = 0;
   std::optional<RegistryTree> tree_;  // nothing: the store cannot be used
   std::optional<std::string> current_;
 };

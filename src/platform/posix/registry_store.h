@@ -14,10 +14,13 @@ namespace pendrake {
 /// is set.
 std::string RegistryStorePath();
 
-/// A registry object over the store file at `store_path`. It holds the
+/// A registry object over the store file at `store_path` (a link's target,
+/// when it is a symbolic link, whose mode and owner it keeps). It holds the
 /// store's lock from its opening to its release, so that concurrent
-/// installers take turns; each change is on disk, whole, when it returns.
-/// A store that does not parse is never written: every operation on it fails.
+/// installers take turns. Each change is in the file when it returns; on
+/// release the store is rewritten compact and is on disk. A store that does
+/// not parse, or is no regular file, is never written: every operation on it
+/// fails.
 std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path);
 
 }  // namespace pendrake

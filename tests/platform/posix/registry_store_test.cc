@@ -103,7 +103,8 @@ TEST_F(RegistryStoreTest, ADeepOldTreeGoesWholeAndOtherKeysStayAsTheyWere) {
 
 TEST_F(RegistryStoreTest, ADamagedStoreIsNeverWritten) {
   fs::create_directories(fs::path(store_).parent_path());
-  const std::string damaged = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n\"cut";
+  // Whole lines, so no section was cut short: the text is no export.
+  const std::string damaged = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n\"cut\r\n";
   WriteWholeFile(store_, damaged);
   try {
     WriteMountTable(*platform_, "C:\\TOOLS");
@@ -114,6 +115,59 @@ TEST_F(RegistryStoreTest, ADamagedStoreIsNeverWritten) {
               std::string(failure.what()));
   }
   EXPECT_EQ(damaged, ReadWholeFile(store_));
+}
+
+// A run killed in the middle of appending a change leaves that section cut
+// short: it is left out, cut off before the next change, and the store that
+// run leaves is the whole table.
+TEST_F(RegistryStoreTest, ASectionCutShortIsLeftOutAndCutOff) {
+  fs::create_directories(fs::path(store_).parent_path());
+  WriteWholeFile(store_,
+                 "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"keep\"=\"yes\"\r\n\r\n"
+                 "[-HKEY_CURRENT_USER\\Software\\Other]\r\n\r\n"
+                 "[HKEY_CURRENT_USER\\Software\\Other]\r\n\"keep\"=\"y");
+  {
+    std::unique_ptr<Registry> registry = OpenRegistryStore(store_);
+    ASSERT_TRUE(registry->CreateKey("Software\\Mine"));
+    // The appended change follows the last whole section.
+    EXPECT_EQ(
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"keep\"=\"yes\"\r\n\r\n"
+        "[-HKEY_CURRENT_USER\\Software\\Other]\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Mine]\r\n\r\n",
+        ReadWholeFile(store_));
+  }
+  EXPECT_EQ(
+      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Mine]\r\n\r\n",
+      ReadWholeFile(store_))
+      << "released, the store is written out compact";
+}
+
+// Each change is in the file before the next one is made, so a failure in
+// the middle keeps everything before it.
+TEST_F(RegistryStoreTest, EachChangeIsInTheFileWhenItReturns) {
+  std::unique_ptr<Registry> registry = OpenRegistryStore(store_);
+  ASSERT_TRUE(registry->CreateKey("Software\\Mine"));
+  ASSERT_TRUE(registry->WriteString("native", "C:\\"));
+  const std::optional<RegistryTree> tree = ParseRegedit4(ReadWholeFile(store_));
+  ASSERT_TRUE(tree.has_value());
+  ASSERT_NE(nullptr, tree->FindValue("Software\\Mine", "native"));
+  EXPECT_EQ("C:\\", tree->FindValue("Software\\Mine", "native")->data);
+}
+
+// The store's name may be a link to where the user keeps it: the link stays
+// and its target changes, keeping its mode.
+TEST_F(RegistryStoreTest, AStoreThatIsALinkChangesItsTarget) {
+  fs::create_directories(fs::path(store_).parent_path());
+  const fs::path target = dir_.path() / "kept-elsewhere.reg";
+  WriteWholeFile(target, "REGEDIT4\r\n\r\n");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(target, store_);
+  WriteMountTable(*platform_, "C:\\TOOLS");
+  EXPECT_TRUE(fs::is_symlink(store_));
+  EXPECT_EQ(MountTableText("C:\\TOOLS"), ReadWholeFile(target));
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+            fs::status(target).permissions() & fs::perms::all);
 }
 
 TEST_F(RegistryStoreTest, AStoreThatCannotBeWrittenRefusesTheFirstKey) {
