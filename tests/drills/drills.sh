@@ -19,14 +19,6 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 # not parse.
 store_values() { "$store_dump" "$store"; }
 
-restore_archives() {
-  local archive
-  for archive in "$dist"/*.installed; do
-    [ -e "$archive" ] && mv "$archive" "${archive%.installed}"
-  done
-  return 0
-}
-
 expect_ending() {
   local last
   last=$(tail -n 1 "$work/out" | tr -d '\r')

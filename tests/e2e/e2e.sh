@@ -108,15 +108,6 @@ wine)
   ;;
 esac
 
-# restore_archives_wine: the archives back under their names for another run.
-restore_archives_wine() {
-  local archive
-  for archive in "$dist"/*.installed; do
-    [ -e "$archive" ] && mv "$archive" "${archive%.installed}"
-  done
-  return 0
-}
-
 expect_expanded() {
   expect_file "$1/pendrake/bin/hello"
   expect_file "$1/pendrake/bin/lines"
@@ -323,7 +314,7 @@ code_pages)
     IFS='|' read -r locale charset oem name <<<"$spec"
     "$wineserver" -k >/dev/null 2>&1
     "$wineserver" -w >/dev/null 2>&1
-    restore_archives_wine
+    restore_archives
     typed=$(printf 'C:\\pd-%s' "$name" | iconv -f UTF-8 -t "$charset")
     status=0
     (cd "$dist" && LANG=$locale LC_ALL=$locale "$wine" "$dist/install.exe" "$typed" </dev/null \
@@ -388,7 +379,7 @@ registry_link)
   expect_same registry "$work/expected" "$work/registry"
 
   # The settings tree itself a link.
-  restore_archives_wine
+  restore_archives
   reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true
   "$wine" "$registry_link" "$settings_tree" 'Software\pendrake-victim' || fail "could not make the link"
   run "$dist" "$(install_dir tools)"

@@ -33,6 +33,16 @@ run() {
   (cd "$dir" && launch "$@" </dev/null >"$work/out" 2>"$work/err") || status=$?
 }
 
+# restore_archives: the distribution's archives ($dist) back under their
+# names, for another run.
+restore_archives() {
+  local archive
+  for archive in "$dist"/*.installed; do
+    [ -e "$archive" ] && mv "$archive" "${archive%.installed}"
+  done
+  return 0
+}
+
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))

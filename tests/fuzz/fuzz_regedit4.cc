@@ -35,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!again || !(*again == *tree) || pendrake::WriteRegedit4(*again) != written) std::abort();
     return 0;
   }
+  // The start of a new store's header (a creator killed at once) is an
+  // empty store, not a damaged one.
+  const std::string header = "REGEDIT4\r\n\r\n";
+  if (text.size() < header.size() && header.compare(0, text.size(), text) == 0) return 0;
   static const std::string store = [] {
     char dir[] = "/tmp/pendrake-fuzz-XXXXXX";
     if (mkdtemp(dir) == nullptr) std::abort();

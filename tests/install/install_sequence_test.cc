@@ -6,6 +6,7 @@
 #include <set>
 
 #include "support/fake_platform.h"
+#include "support/transcript.h"
 
 namespace pendrake {
 namespace {
@@ -219,8 +220,7 @@ TEST_F(InstallSequenceTest, InstallFilesThatCannotBeCopiedMakeTheRunIncomplete) 
       "Unable to copy tar.exe\r\n"
       "Unable to copy cygwinb19.dll\r\n"
       "Install Incomplete\r\n";
-  ASSERT_GE(transcript.size(), ending.size());
-  EXPECT_EQ(ending, transcript.substr(transcript.size() - ending.size()));
+  EXPECT_TRUE(EndsWith(transcript, ending));
   EXPECT_EQ("install.exe", platform_.FileContents("C:\\TOOLS\\pendrake\\bin\\install.exe"));
   EXPECT_EQ("bzip2.exe", platform_.FileContents("C:\\TOOLS\\pendrake\\bin\\bzip2.exe"));
 }
@@ -252,8 +252,7 @@ TEST_F(InstallSequenceTest, AnUncaughtFailureEndsTheRunWithTheReport) {
       "tar -xvfbase.bz2 --use-compress-program=./bzip2 --directory=//C/TOOLS\r\n"
       "Exception ERegistryException in module install.exe at 0040A1B2.\n"
       "Failed to set data for 'fbinary'.\r\n";
-  ASSERT_GE(transcript.size(), report.size());
-  EXPECT_EQ(report, transcript.substr(transcript.size() - report.size()));
+  EXPECT_TRUE(EndsWith(transcript, report));
   EXPECT_FALSE(Called(Op::kMoveFile));
 }
 
@@ -265,8 +264,7 @@ TEST_F(InstallSequenceTest, RunningOutOfMemoryIsReportedAsSuch) {
   const std::string transcript = platform_.Transcript();
   const std::string report =
       "Exception EOutOfMemory in module install.exe at 0040A1B2.\nOut of memory.\r\n";
-  ASSERT_GE(transcript.size(), report.size());
-  EXPECT_EQ(report, transcript.substr(transcript.size() - report.size()));
+  EXPECT_TRUE(EndsWith(transcript, report));
 }
 
 }  // namespace

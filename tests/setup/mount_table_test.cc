@@ -5,6 +5,7 @@
 #include "install/install_sequence.h"
 #include "support/fake_platform.h"
 #include "support/mount_table_entries.h"
+#include "support/transcript.h"
 
 namespace pendrake {
 namespace {
@@ -119,8 +120,7 @@ TEST_P(RefusedValueTest, EndsTheRunWithWhatWasWrittenBefore) {
       "Creating Registry Entries...\r\nException ERegistryException in "
       "module install.exe at 0040A1B2.\nFailed to set data for '" +
       name + "'.\r\n";
-  ASSERT_GE(transcript.size(), ending.size());
-  EXPECT_EQ(ending, transcript.substr(transcript.size() - ending.size()));
+  EXPECT_TRUE(EndsWith(transcript, ending));
   EXPECT_EQ(std::vector<std::string>(writes.begin(), writes.begin() + refused - 1),
             StoredValues(platform));
   EXPECT_EQ("RegClose", RegistryCalls(platform).back()) << "the registry object is released";
@@ -138,8 +138,7 @@ TEST(WriteMountTableTest, AKeyThatCannotBeCreatedTakesNoValuesAnywhere) {
       "Exception ERegistryException in module install.exe at 0040A1B2.\n"
       "Failed to create key '\\Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0\\mounts\\02'."
       "\r\n";
-  ASSERT_GE(transcript.size(), ending.size());
-  EXPECT_EQ(ending, transcript.substr(transcript.size() - ending.size()));
+  EXPECT_TRUE(EndsWith(transcript, ending));
   // Entry 01 keeps its own values; nothing of entry 02 was written.
   const std::vector<std::string> writes = TableWrites("C:\\TOOLS");
   EXPECT_EQ(std::vector<std::string>(writes.begin(), writes.begin() + 8), StoredValues(platform));
