@@ -86,7 +86,7 @@ killed_while_writing)
 store_kept)
   # The store keeps what it is: a link stays a link and its target changes;
   # the target keeps its mode and, run by root, its owner. Temporary files
-  # of killed runs, this version's and earlier ones', are removed.
+  # of killed runs are removed; a file of the user's beside it is not.
   mkdir -p "$(dirname "$store")" "$work/elsewhere"
   printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"keep"="yes"\r\n\r\n' \
     >"$work/elsewhere/user.reg"
@@ -98,7 +98,7 @@ store_kept)
     chown nobody:nogroup "$work/elsewhere/user.reg"
   fi
   printf 'half' >"$work/elsewhere/user.reg.~pd99999999"
-  printf 'half' >"$work/elsewhere/user.reg.Ab12Cd"
+  printf 'the user'"'"'s own' >"$work/elsewhere/user.reg.backup"
   run "$dist" "$work/tools"
   expect_status "store kept" 0 "$status"
   [ -L "$store" ] || fail "the store's link was replaced by a file"
@@ -111,7 +111,7 @@ store_kept)
       fail "the store's owner became $(stat -c %U "$work/elsewhere/user.reg")"
   fi
   expect_no_entry "$work/elsewhere/user.reg.~pd99999999"
-  expect_no_entry "$work/elsewhere/user.reg.Ab12Cd"
+  expect_file "$work/elsewhere/user.reg.backup"
   ;;
 
 concurrent_installers)

@@ -56,26 +56,21 @@ std::string ResolvedStore(const std::string& path) {
   return resolved;
 }
 
-// Temporary files of the store beside it: this version's (".~pd" and a
-// process id) and the six-character names earlier versions made. Only the
-// lock's holder writes any, so while it is held every one is stale.
+// Temporary files of the store beside it (".~pd" and a process id): only
+// the lock's holder writes any, so while it is held every one is stale.
+// (Earlier versions' six-character names are left alone: a user's own
+// "HKEY_CURRENT_USER.reg.backup" would look the same.)
 void RemoveStoreTemporaries(const std::string& store) {
   const std::string directory = DirectoryOf(store);
-  const std::string base = store.substr(store.rfind('/') + 1);
+  const std::string prefix = store.substr(store.rfind('/') + 1) + ".~pd";
   DIR* listing = opendir(directory.c_str());
   if (listing == nullptr) return;
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
-    if (name.size() <= base.size() + 1 || name.compare(0, base.size() + 1, base + ".") != 0) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) {
       continue;
     }
-    const std::string rest = name.substr(base.size() + 1);
-    const bool ours = rest.compare(0, 3, "~pd") == 0;
-    const bool earlier =
-        rest.size() == 6 && rest.find_first_not_of(
-                                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                "0123456789") == std::string::npos;
-    if (!ours && !earlier) continue;
     std::string path = directory;
     path.append("/").append(name);
     struct stat info {};
