@@ -310,8 +310,8 @@ code_pages)
     "de_DE.ISO-8859-1|ISO-8859-1|CP850|cp850 Stra"$'\xc3\x9f'"e f"$'\xc3\xbc'"r Werkzeuge"
     "ru_RU.CP1251|CP1251|CP866|cp866 "$'\xd0\xb8\xd0\xbd\xd1\x81\xd1\x82\xd1\x80\xd1\x83\xd0\xbc'
   )
-  for spec in "${cases[@]}"; do
-    IFS='|' read -r locale charset oem name <<<"$spec"
+  for row in "${cases[@]}"; do
+    IFS='|' read -r locale charset oem name <<<"$row"
     "$wineserver" -k >/dev/null 2>&1
     "$wineserver" -w >/dev/null 2>&1
     restore_archives
