@@ -113,10 +113,6 @@ std::size_t FirstDifference(std::string_view a, std::string_view b, std::size_t 
   return i;
 }
 
-bool SamePath(std::string_view a, std::string_view b) {
-  return !KeyPathBefore(a, b) && !KeyPathBefore(b, a);
-}
-
 bool IsBelow(std::string_view path, std::string_view top) {
   return path.size() > top.size() && path[top.size()] == '\\' &&
          SameName(path.substr(0, top.size()), top);
@@ -383,8 +379,7 @@ std::size_t RegistryTree::Insert(std::uint32_t path_at, std::uint32_t path_size)
   const std::size_t parent_size = ParentSize(path);
   if (parent_size > 0) {
     const std::string_view parent = path.substr(0, parent_size);
-    const std::string_view last = PathOf(keys_.back());
-    if (!SamePath(last, parent) && !IsBelow(last, parent) && Find(parent) == keys_.size()) {
+    if (!IsBelow(PathOf(keys_.back()), parent) && Find(parent) == keys_.size()) {
       Insert(path_at, static_cast<std::uint32_t>(parent_size));
     }
   }

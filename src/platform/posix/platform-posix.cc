@@ -197,20 +197,10 @@ class PosixPlatform : public Platform {
         !IsReplaceableFile(existing)) {
       return false;
     }
-    RemoveStaleTemporaries(DirectoryOf(target));
-    const std::string temp = TemporaryNameFor(target);
-    const int out = CreateExclusive(temp, 0666);
-    if (out < 0) return false;
-    bool written = WriteAll(out, bytes.data(), bytes.size()) && fsync(out) == 0;
-    written = close(out) == 0 && written;
-    // rename() replaces a link at the name itself, never what it points to.
-    // The new file is on disk first, so that a power cut leaves the old
-    // script or the new one, never an empty one.
-    if (!written || rename(temp.c_str(), target.c_str()) != 0) {
-      unlink(temp.c_str());
-      return false;
-    }
-    return true;
+    // The new file is on disk before it takes the name, so that a power cut
+    // leaves the old script or the new one, never an empty one.
+    return WriteBeside(target, 0666, true,
+                       [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
   }
 
   // There are no code pages here: names and scripts are bytes.
@@ -255,42 +245,21 @@ class PosixPlatform : public Platform {
       close(in);
       return false;
     }
-    RemoveStaleTemporaries(DirectoryOf(target));
-    const std::string temp = TemporaryNameFor(target);
-    const int out = CreateExclusive(temp, 0600);
-    if (out < 0) {
-      close(in);
-      return false;
-    }
-    bool copied = true;
-    char buffer[65536];
-    for (;;) {
-      const ssize_t got = read(in, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        copied = got == 0;
-        break;
+    const bool copied = WriteBeside(target, 0600, !fail_if_exists, [&](int out) {
+      char buffer[65536];
+      for (;;) {
+        const ssize_t got = read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        if (!WriteAll(out, buffer, static_cast<std::size_t>(got))) return false;
       }
-      if (!WriteAll(out, buffer, static_cast<std::size_t>(got))) {
-        copied = false;
-        break;
-      }
-    }
+      const struct timespec times[2] = {info.st_atim, info.st_mtim};
+      return fchmod(out, info.st_mode & 07777) == 0 && futimens(out, times) == 0;
+    });
     close(in);
-    const struct timespec times[2] = {info.st_atim, info.st_mtim};
-    copied = copied && fchmod(out, info.st_mode & 07777) == 0 && futimens(out, times) == 0 &&
-             fsync(out) == 0;
-    copied = close(out) == 0 && copied;
-    if (copied) {
-      copied = fail_if_exists ? RenameNoReplace(temp, target)
-                              : rename(temp.c_str(), target.c_str()) == 0;
-    }
-    if (!copied) {
-      unlink(temp.c_str());
-      return false;
-    }
-    SyncDirectoryOf(target);
-    return true;
+    if (copied) SyncDirectoryOf(target);
+    return copied;
   }
 
   std::unique_ptr<Registry> OpenRegistry() override {

@@ -112,8 +112,20 @@ void RemoveStaleTemporaries(const std::string& directory) {
   closedir(listing);
 }
 
-int CreateExclusive(const std::string& path, mode_t mode) {
-  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+bool WriteBeside(const std::string& target, mode_t mode, bool replace,
+                 const std::function<bool(int fd)>& fill) {
+  RemoveStaleTemporaries(DirectoryOf(target));
+  const std::string temp = TemporaryNameFor(target);
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  bool written = fill(fd) && fsync(fd) == 0;
+  written = close(fd) == 0 && written;
+  // rename() replaces a link at the name itself, never what it points to.
+  if (written) {
+    written = replace ? rename(temp.c_str(), target.c_str()) == 0 : RenameNoReplace(temp, target);
+  }
+  if (!written) unlink(temp.c_str());
+  return written;
 }
 
 std::string DirectoryOf(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,9 +32,14 @@ std::string TemporaryNameFor(const std::string& target);
 /// processes are gone: what runs that were killed left behind.
 void RemoveStaleTemporaries(const std::string& directory);
 
-/// Creates `path` anew for writing, never through a link and never an
-/// existing entry; -1 when it cannot.
-int CreateExclusive(const std::string& path, mode_t mode);
+/// Puts a new file in `target`'s place, whole or not at all: this process's
+/// temporary file beside it (see TemporaryNameFor), created with `mode` and
+/// filled by `fill` (given its descriptor; false when it could not), is put
+/// on disk and then renamed over `target`, or, without `replace`, to a
+/// `target` that does not exist. Temporaries of runs that are gone are
+/// removed first; this one is removed when anything fails.
+bool WriteBeside(const std::string& target, mode_t mode, bool replace,
+                 const std::function<bool(int fd)>& fill);
 
 /// Puts the directory holding `path` on disk, with the names in it (after a
 /// rename into it); false when the system reports an error.

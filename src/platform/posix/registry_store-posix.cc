@@ -10,7 +10,6 @@
 // renamed over it, so that after every run a person finds a plain export.
 // A run killed mid-change leaves at most a last section cut short, which the
 // next reader leaves out (WholeSections) and the next writer cuts off.
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,7 +19,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,29 +54,6 @@ std::string ResolvedStore(const std::string& path) {
   return resolved;
 }
 
-// Temporary files of the store beside it (".~pd" and a process id): only
-// the lock's holder writes any, so while it is held every one is stale.
-// (Earlier versions' six-character names are left alone: a user's own
-// "HKEY_CURRENT_USER.reg.backup" would look the same.)
-void RemoveStoreTemporaries(const std::string& store) {
-  const std::string directory = DirectoryOf(store);
-  const std::string prefix = store.substr(store.rfind('/') + 1) + ".~pd";
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) {
-      continue;
-    }
-    std::string path = directory;
-    path.append("/").append(name);
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(path.c_str());
-  }
-  closedir(listing);
-}
-
 std::string SectionHead(const std::string& path, bool deletion) {
   std::string head = deletion ? "[-" : "[";
   head.append(kRootKey + 1).append(path).append("]\r\n");
@@ -100,7 +75,6 @@ class StoreRegistry : public Registry {
       }
     }
     path_ = ResolvedStore(store_path);
-    RemoveStoreTemporaries(path_);
     Load();
   }
 
@@ -238,49 +212,36 @@ class StoreRegistry : public Registry {
     return true;
   }
 
-  // Puts the text `write` makes in the store's place whole: written beside
-  // it (through a buffer, never all of it in memory) with the store's mode
-  // and owner, put on disk, renamed over it.
-  bool ReplaceStore(
-      const std::function<void(const std::function<void(std::string_view)>&)>& write) {
-    const std::string temp = TemporaryNameFor(path_);
-    const int fd = CreateExclusive(temp, 0600);
-    if (fd < 0) return false;
-    std::string buffer;
-    bool written = true;
-    const auto flush = [&] {
-      written = written && WriteAll(fd, buffer.data(), buffer.size());
-      buffer.clear();
-    };
-    write([&](std::string_view piece) {
-      buffer.append(piece);
-      if (buffer.size() >= 65536) flush();
+  // Writes the whole store out compact in its place: streamed through a
+  // buffer (never all of it in memory), with the store's mode and owner, on
+  // disk before it takes the name, and the name on disk after.
+  bool RewriteStore() {
+    const bool written = WriteBeside(path_, 0600, true, [this](int fd) {
+      std::string buffer;
+      bool ok = true;
+      WriteRegedit4(*tree_, [&](std::string_view piece) {
+        buffer.append(piece);
+        if (buffer.size() >= 65536) {
+          ok = ok && WriteAll(fd, buffer.data(), buffer.size());
+          buffer.clear();
+        }
+      });
+      ok = ok && WriteAll(fd, buffer.data(), buffer.size());
+      if (keep_mode_) {
+        ok = ok && fchmod(fd, mode_) == 0;
+        // Run by root over someone else's store, it stays theirs.
+        if (ok && owner_ != geteuid()) ok = fchown(fd, owner_, group_) == 0;
+      }
+      return ok;
     });
-    flush();
-    if (keep_mode_) {
-      written = written && fchmod(fd, mode_) == 0;
-      // Run by root over someone else's store, it stays theirs.
-      if (written && owner_ != geteuid()) written = fchown(fd, owner_, group_) == 0;
-    }
-    written = written && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
-    if (!written || rename(temp.c_str(), path_.c_str()) != 0) {
-      unlink(temp.c_str());
-      return false;
-    }
-    SyncDirectoryOf(path_);
-    return true;
+    return written && SyncDirectoryOf(path_);
   }
 
   // The changes are in the file already; now it is made compact and put on
   // disk. If it cannot be rewritten, the appended form is put on disk as it
   // is: it holds the same.
   void Release() {
-    if (tree_ && ReplaceStore([this](const std::function<void(std::string_view)>& sink) {
-          WriteRegedit4(*tree_, sink);
-        })) {
-      return;
-    }
+    if (tree_ && RewriteStore()) return;
     if (append_fd_ >= 0 && fsync(append_fd_) == 0 && created_) SyncDirectoryOf(path_);
   }
 
