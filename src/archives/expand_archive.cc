@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "common/child_arguments.h"
+#include "platform/paths.h"
 
 namespace pendrake {
 namespace {
@@ -10,13 +11,6 @@ namespace {
 bool IsDrivePath(const std::string& path) {
   return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
          (path.size() == 2 || path[2] == '\\' || path[2] == '/');
-}
-
-std::string WithSlashes(std::string path) {
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  return path;
 }
 
 // Names and directories go into the tool's command line as they are, unless
@@ -34,8 +28,11 @@ std::string ToRuntimePath(Platform& platform, const std::string& path) {
     full = platform.FullPath(path);
     if (full.empty()) full = path;
   }
-  if (IsDrivePath(full)) return "//" + WithSlashes(full.erase(1, 1));
-  return WithSlashes(full);
+  // By character: in a double-byte code page a "\" byte may be the second
+  // half of a letter, which must reach the tool as it is.
+  const LeadBytes lead = platform.AnsiLeadBytes();
+  if (IsDrivePath(full)) return "//" + WithSlashes(full.erase(1, 1), lead);
+  return WithSlashes(full, lead);
 }
 
 std::string ToolCommandLine(const std::string& runtime_dir, const std::string& archive) {

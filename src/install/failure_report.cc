@@ -3,14 +3,6 @@
 #include <cstdio>
 
 namespace pendrake {
-namespace {
-
-std::size_t AfterLastDelimiter(const std::string& path) {
-  const std::size_t last = path.find_last_of("\\/:");
-  return last == std::string::npos ? 0 : last + 1;
-}
-
-}  // namespace
 
 std::string FailureReport(const std::string& class_name, const std::string& program_file_name,
                           std::uint32_t code_offset, const std::string& message) {
@@ -20,12 +12,6 @@ std::string FailureReport(const std::string& class_name, const std::string& prog
                        address + ".\n" + message;
   if (!message.empty() && message.back() != '.') report += '.';
   return report;
-}
-
-std::string FileNamePart(const std::string& path) { return path.substr(AfterLastDelimiter(path)); }
-
-std::string DirectoryPart(const std::string& path) {
-  return path.substr(0, AfterLastDelimiter(path));
 }
 
 }  // namespace pendrake

@@ -13,12 +13,6 @@ namespace pendrake {
 std::string FailureReport(const std::string& class_name, const std::string& program_file_name,
                           std::uint32_t code_offset, const std::string& message);
 
-/// The last component of a path: what follows its last "\", "/" or ":".
-std::string FileNamePart(const std::string& path);
-
-/// Everything up to and including the last "\", "/" or ":" of a path.
-std::string DirectoryPart(const std::string& path);
-
 }  // namespace pendrake
 
 #endif  // PENDRAKE_INSTALL_FAILURE_REPORT_H_

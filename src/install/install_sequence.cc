@@ -10,6 +10,7 @@
 #include "common/failure.h"
 #include "install/command_line.h"
 #include "install/failure_report.h"
+#include "platform/paths.h"
 #include "setup/environment_script.h"
 #include "setup/install_files.h"
 #include "setup/mount_table.h"
@@ -41,7 +42,8 @@ int InstallSequence(Console& console, Platform& platform) {
     return 0;
   }
 
-  const std::string ProgramDir = DirectoryPart(platform.ProgramFilePath());
+  const std::string ProgramDir =
+      DirectoryPart(platform.ProgramFilePath(), platform.AnsiLeadBytes());
   ArchiveList archives;
   FindArchives(platform, ProgramDir, &archives);
   if (archives.Count < 1) {
@@ -61,7 +63,10 @@ int InstallSequence(Console& console, Platform& platform) {
   WriteMountTable(platform, InstallDir);
 
   console.WriteLine("Creating SETENV.BAT...");
-  WriteEnvironmentScript(platform, InstallDir);
+  // The run goes on without it, but is not complete: the user would be
+  // told to run a script that is not there.
+  const bool script_written = WriteEnvironmentScript(platform, InstallDir);
+  if (!script_written) console.WriteLine("Unable to create SETENV.BAT");
 
   const std::string RuntimeDir = ToRuntimePath(platform, InstallDir);
   console.WriteLine("Uncompressing to " + InstallDir);
@@ -71,12 +76,14 @@ int InstallSequence(Console& console, Platform& platform) {
     console.WriteLine("Installing : " + name);
     // An archive that was not expanded keeps its name, so that the next run
     // finds it and tries again.
-    // One that was expanded but cannot be marked would be expanded again by
-    // every later run: the run is not complete either.
-    if (!ExpandArchive(console, platform, RuntimeDir, name) ||
-        !platform.MoveFile(name, name + kInstalledSuffix)) {
+    if (!ExpandArchive(console, platform, RuntimeDir, name)) {
       all_expanded = false;
+      continue;
     }
+    // The mark only spares a later run the work: an archive that cannot be
+    // renamed (on a CD-ROM, or with its ".installed" name taken) is
+    // installed all the same, and a later run expands it again.
+    platform.MoveFile(name, name + kInstalledSuffix);
   }
 
   console.WriteLine("Copying install files to " + InstallDir);
@@ -86,9 +93,9 @@ int InstallSequence(Console& console, Platform& platform) {
     all_copied = CopyInstallFile(console, platform, file, file, tools_bin_dir) && all_copied;
   }
 
-  // Complete means every archive expanded and marked, and every install file
-  // in place.
-  if (!all_expanded || !all_copied) {
+  // Complete means every archive expanded, setenv.bat there and every
+  // install file in place.
+  if (!all_expanded || !script_written || !all_copied) {
     console.WriteLine("Install Incomplete");
     return 1;
   }
@@ -98,8 +105,9 @@ int InstallSequence(Console& console, Platform& platform) {
 
 void ReportFailure(Console& console, Platform& platform, const std::string& class_name,
                    const std::string& message, const void* address) {
-  console.WriteLine(FailureReport(class_name, FileNamePart(platform.ProgramFilePath()),
-                                  platform.CodeOffset(address), message));
+  console.WriteLine(
+      FailureReport(class_name, FileNamePart(platform.ProgramFilePath(), platform.AnsiLeadBytes()),
+                    platform.CodeOffset(address), message));
 }
 
 }  // namespace

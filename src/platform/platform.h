@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/paths.h"
+
 namespace pendrake {
 
 /// An open directory search; destroying it ends the search (FindClose).
@@ -51,6 +53,19 @@ class Registry {
   virtual bool WriteInteger(const std::string& name, std::uint32_t value) = 0;
   /// Sets a REG_SZ value on the current key; false without a current key.
   virtual bool WriteString(const std::string& name, const std::string& text) = 0;
+  /// Puts every change made so far on disk before it returns (RegFlushKey),
+  /// so that a power cut after the next step loses none of them; false when
+  /// the system reports that it could not.
+  virtual bool Flush() = 0;
+};
+
+/// How putting a whole file in place ended.
+enum class ReplaceResult {
+  kReplaced,
+  /// A read-only file has the name and was left as it is: its owner keeps
+  /// it on purpose.
+  kKeptReadOnly,
+  kFailed,
 };
 
 class Platform {
@@ -73,6 +88,10 @@ class Platform {
   /// The position of a code address inside the program's image, as the
   /// failure report shows it.
   virtual std::uint32_t CodeOffset(const void* code_address) = 0;
+  /// The bytes that begin a two-byte character in the system's ANSI code
+  /// page (IsDBCSLeadByteEx), by which paths are read character by
+  /// character; none on systems without code pages.
+  virtual LeadBytes AnsiLeadBytes() = 0;
 
   // Files and directories.
 
@@ -91,12 +110,13 @@ class Platform {
   /// (GetFullPathNameA); empty when it cannot be formed.
   virtual std::string FullPath(const std::string& path) = 0;
   /// Puts a file holding exactly `bytes` at `path`, whole or not at all: the
-  /// bytes go into a new file beside it, which then takes the name, so that
-  /// a failure (a full disk) leaves an earlier file as it was. A link at that
-  /// name is replaced itself, never written through. Fails, changing
-  /// nothing, when a read-only file or a directory has the name or the
-  /// directory is missing.
-  virtual bool ReplaceFile(const std::string& path, const std::string& bytes) = 0;
+  /// bytes go into a new file beside it (TemporaryNameFor), which is put on
+  /// disk and then takes the name, so that a failure (a full disk) or a
+  /// power cut leaves an earlier file as it was. A link at that name is
+  /// replaced itself, never written through. A read-only file at the name is
+  /// kept (kKeptReadOnly); a directory there, a missing directory or a path
+  /// beyond the system's limit fail, changing nothing.
+  virtual ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) = 0;
   /// `text`, in the system's ANSI code page, in the console's (OEM) code
   /// page, the one batch files are read in; nothing when a character has no
   /// exact form there. Systems without code pages return the bytes as they
@@ -117,11 +137,14 @@ class Platform {
   /// The date of the existing file `path`, opened for reading (CreateFileA,
   /// GetFileTime); nothing when it cannot be opened or dated.
   virtual std::optional<std::uint32_t> FileDate(const std::string& path) = 0;
-  /// Copies a file with its attributes and last-write time (CopyFileA). With
-  /// `fail_if_exists` it fails, changing nothing, when the destination name
-  /// exists; otherwise it replaces the destination, whole or not at all: the
-  /// copy is made beside it first, so a copy that fails leaves the earlier
-  /// one in place.
+  /// Copies a file with its contents and last-write time (CopyFileA), put on
+  /// disk before it takes its name. The copy is never read-only, even from a
+  /// read-only source such as a CD-ROM, so that a later run can replace it.
+  /// With `fail_if_exists` it fails, changing nothing, when the destination
+  /// name exists; otherwise it replaces the destination, whole or not at
+  /// all: the copy is made beside it first (TemporaryNameFor), so a copy
+  /// that fails leaves the earlier one in place. A read-only destination is
+  /// never replaced.
   virtual bool CopyFile(const std::string& source, const std::string& destination,
                         bool fail_if_exists) = 0;
 

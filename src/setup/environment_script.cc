@@ -6,11 +6,12 @@ namespace pendrake {
 namespace {
 
 // cmd.exe acts on these outside double quotes: a directory holding one would
-// make the plain line run a command or expand a variable.
-bool HasCommandCharacters(const std::string& text) {
-  return text.find_first_of("&|<>^%") != std::string::npos;
-}
+// make the plain line run a command or expand a variable. Of them only "^"
+// and "|" can be the second byte of a double-byte character, which cmd.exe
+// reads as part of that character.
+const char kCommandCharacters[] = "&|<>^%";
 
+// "%" is never the second byte of a double-byte character.
 std::string WithPercentDoubled(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -22,8 +23,8 @@ std::string WithPercentDoubled(const std::string& text) {
 
 }  // namespace
 
-std::string EnvironmentScriptLine(const std::string& install_dir) {
-  if (HasCommandCharacters(install_dir)) {
+std::string EnvironmentScriptLine(const std::string& install_dir, const LeadBytes& lead) {
+  if (HoldsAnyOf(install_dir, kCommandCharacters, lead)) {
     // Between the quotes of set "name=value" cmd.exe takes every character
     // literally but the doubled %, so the tools bin directory goes in as it
     // is and %path% still expands.
@@ -32,21 +33,25 @@ std::string EnvironmentScriptLine(const std::string& install_dir) {
   return "path=" + install_dir + "\\pendrake\\bin;%path%\r\n";
 }
 
-void WriteEnvironmentScript(Platform& platform, const std::string& install_dir) {
+bool WriteEnvironmentScript(Platform& platform, const std::string& install_dir) {
+  const LeadBytes lead = platform.AnsiLeadBytes();
   // A line break would end the one line early and make cmd.exe run the rest
   // of the directory's name as a command: such a directory gets no script.
-  if (install_dir.find_first_of("\r\n") != std::string::npos) return;
+  if (HoldsAnyOf(install_dir, "\r\n", lead)) return false;
+  // In the double-byte code pages, the console's code page is the ANSI one:
+  // the same lead bytes read both.
   std::optional<std::string> directory = platform.ToOemText(install_dir);
-  if (!directory || directory->find(';') != std::string::npos) {
+  if (!directory || HoldsAnyOf(*directory, ";", lead)) {
     // The short form names the same directory in plain characters, without
     // a ";"; a script naming any other directory would be worse than none.
     const std::string short_dir = platform.ShortPath(install_dir);
-    if (short_dir.empty() || short_dir.find(';') != std::string::npos) return;
+    if (short_dir.empty() || HoldsAnyOf(short_dir, ";", lead)) return false;
     directory = platform.ToOemText(short_dir);
-    if (!directory) return;
+    if (!directory) return false;
   }
   // The whole path, however long: a name cut short would be another file.
-  platform.ReplaceFile(install_dir + "\\setenv.bat", EnvironmentScriptLine(*directory));
+  return platform.ReplaceFile(install_dir + "\\setenv.bat",
+                              EnvironmentScriptLine(*directory, lead)) != ReplaceResult::kFailed;
 }
 
 }  // namespace pendrake

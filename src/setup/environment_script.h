@@ -11,8 +11,10 @@ namespace pendrake {
 /// The one line of setenv.bat, with its CR LF: "path=" `install_dir`
 /// "\pendrake\bin;%path%", or, for a directory holding a character that
 /// cmd.exe would act on (& | < > ^ %), the same put literally as
-/// set "path=...;%path%" with each % of the directory doubled.
-std::string EnvironmentScriptLine(const std::string& install_dir);
+/// set "path=...;%path%" with each % of the directory doubled. The
+/// directory is read by character in the code page whose lead bytes are
+/// `lead`.
+std::string EnvironmentScriptLine(const std::string& install_dir, const LeadBytes& lead);
 
 /// Writes setenv.bat into `install_dir`, replacing one that is there whole
 /// or not at all; a read-only one is left alone. The line is in the console's
@@ -20,9 +22,10 @@ std::string EnvironmentScriptLine(const std::string& install_dir);
 /// the directory's name has no OEM form, or holds a ";" (which would split
 /// PATH), the line names the directory by its short 8.3 form, which has
 /// neither; without one, no script is written. Nor for a directory whose
-/// name holds a line break, which no one-line script can hold. Reports
-/// nothing: a script that cannot be written does not stop the installation.
-void WriteEnvironmentScript(Platform& platform, const std::string& install_dir);
+/// name holds a line break, which no one-line script can hold. Returns
+/// whether the script is there for the user to run: written, or a
+/// read-only one that its owner keeps. Raises nothing.
+bool WriteEnvironmentScript(Platform& platform, const std::string& install_dir);
 
 }  // namespace pendrake
 

@@ -63,6 +63,10 @@ void WriteMountTable(Platform& platform, const std::string& install_dir) {
     SetString(*registry, "native", entry.native != nullptr ? entry.native : install_dir);
     SetString(*registry, "unix", entry.unix);
   }
+  // On disk before the next step: NT writes the registry lazily, and a
+  // power cut after "Install Complete" must not take the table with it.
+  // The values are set, so a flush that fails stops nothing.
+  registry->Flush();
 }
 
 }  // namespace pendrake

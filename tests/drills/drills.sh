@@ -86,7 +86,7 @@ killed_while_writing)
 store_kept)
   # The store keeps what it is: a link stays a link and its target changes;
   # the target keeps its mode and, run by root, its owner. Temporary files
-  # of killed runs are removed; a file of the user's beside it is not.
+  # of killed runs are removed; files of the user's beside it are not.
   mkdir -p "$(dirname "$store")" "$work/elsewhere"
   printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"keep"="yes"\r\n\r\n' \
     >"$work/elsewhere/user.reg"
@@ -97,7 +97,8 @@ store_kept)
     as_root=true
     chown nobody:nogroup "$work/elsewhere/user.reg"
   fi
-  printf 'half' >"$work/elsewhere/user.reg.~pd99999999"
+  printf 'half' >"$work/elsewhere/user.~pd"
+  printf 'not ours' >"$work/elsewhere/user.reg.~pd99999999"
   printf 'the user'"'"'s own' >"$work/elsewhere/user.reg.backup"
   run "$dist" "$work/tools"
   expect_status "store kept" 0 "$status"
@@ -110,7 +111,8 @@ store_kept)
     [ "$(stat -c %U "$work/elsewhere/user.reg")" = nobody ] ||
       fail "the store's owner became $(stat -c %U "$work/elsewhere/user.reg")"
   fi
-  expect_no_entry "$work/elsewhere/user.reg.~pd99999999"
+  expect_no_entry "$work/elsewhere/user.~pd"
+  expect_file "$work/elsewhere/user.reg.~pd99999999"
   expect_file "$work/elsewhere/user.reg.backup"
   ;;
 
@@ -328,20 +330,34 @@ backslash_names)
   ;;
 
 killed_litter)
-  # What killed runs left (their process ids are gone) is removed; what a
-  # run still going has made is not.
-  mkdir -p "$work/tools/pendrake/bin"
-  gone=$(sh -c 'echo $$')
-  printf 'half a copy' >"$work/tools/pendrake/bin/tar.exe.~pd$gone"
-  printf 'half a script' >"$work/tools/setenv.bat.~pd$gone"
-  printf 'still being copied' >"$work/tools/pendrake/bin/bzip2.exe.~pd$$"
+  # What killed runs left under the exact temporary names of this run's own
+  # files is removed. A live run's temporary (it holds a lock on it) is
+  # never removed while it is held: this run waits for it. Files that only
+  # look like temporaries are the user's and stay.
+  bin="$work/tools/pendrake/bin"
+  mkdir -p "$bin"
+  printf 'half a copy' >"$bin/tar.~pd"
+  printf 'half a script' >"$work/tools/setenv.~pd"
+  users=("$bin/report.~pd31000" "$work/tools/thesis.tex.~pd5555" "$work/tools/setenv.bat.~pd1"
+         "$bin/install.exe.~pd99999999")
+  for file in "${users[@]}"; do printf 'mine' >"$file"; done
+  printf 'being copied' >"$bin/bzip2.~pd"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  flock "$bin/bzip2.~pd" sh -c 'touch "$1/held"; sleep 2; [ -e "$2" ] && touch "$1/kept"' sh \
+    "$work" "$bin/bzip2.~pd" &
+  holder=$!
+  for _ in $(seq 1 100); do [ -e "$work/held" ] && break; sleep 0.05; done
   run "$dist" "$work/tools"
+  wait "$holder"
   expect_status "litter" 0 "$status"
-  expect_no_entry "$work/tools/pendrake/bin/tar.exe.~pd$gone"
-  expect_no_entry "$work/tools/setenv.bat.~pd$gone"
-  expect_file "$work/tools/pendrake/bin/bzip2.exe.~pd$$"
+  expect_ending "Install Complete" "litter"
+  expect_file "$work/kept"
+  for file in "$bin/tar.~pd" "$work/tools/setenv.~pd" "$bin/bzip2.~pd"; do
+    expect_no_entry "$file"
+  done
+  for file in "${users[@]}"; do expect_file "$file"; done
+  cmp -s "$dist/bzip2.exe" "$bin/bzip2.exe" || fail "bzip2.exe was not copied after the wait"
   ;;
-
 plain_rename)
   # A file system with neither the no-replace rename nor hard links: names
   # are still never replaced, and what cannot be done is reported.
@@ -356,8 +372,8 @@ plain_rename)
   cp "$dist/base.bz2.installed" "$dist/base.bz2"
   printf 'marked earlier' >"$dist/base.bz2.installed"
   run "$dist" "$work/tools"
-  expect_status "plain rename onto a name" 1 "$status"
-  expect_ending "Install Incomplete" "plain rename onto a name"
+  expect_status "plain rename onto a name" 0 "$status"
+  expect_ending "Install Complete" "plain rename onto a name"
   [ "$(cat "$dist/base.bz2.installed")" = "marked earlier" ] || fail "the marked archive was replaced"
   expect_file "$dist/base.bz2"
   ;;

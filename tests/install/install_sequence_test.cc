@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "support/fake_platform.h"
@@ -25,25 +26,23 @@ const char kUsage[] =
 // files, started from that directory.
 class InstallSequenceTest : public testing::Test {
  protected:
-  InstallSequenceTest() {
-    AddDistribution(platform_);
-    // tar.exe expands the archives into the install directory, which gives
-    // it the tools bin directory.
-    platform_.run = [this](const std::string&, const std::string&) {
-      if (platform_.Find("C:\\TOOLS") != nullptr &&
-          platform_.Find("C:\\TOOLS\\pendrake") == nullptr) {
-        platform_.AddDirectory("C:\\TOOLS\\pendrake");
-        platform_.AddDirectory("C:\\TOOLS\\pendrake\\bin");
-      }
-      return ProcessResult{true, 0};
-    };
-  }
+  InstallSequenceTest() { AddDistribution(platform_); }
 
+  // The distribution, and a tar.exe that expands the archives into the
+  // install directory, which gives it the tools bin directory.
   static void AddDistribution(FakePlatform& platform) {
     for (const char* name :
          {"base.bz2", "extra.bz2", "install.exe", "tar.exe", "bzip2.exe", "cygwinb19.dll"}) {
       platform.AddFile(std::string("C:\\DIST\\") + name, name);
     }
+    platform.run = [&platform](const std::string&, const std::string&) {
+      if (platform.Find("C:\\TOOLS") != nullptr &&
+          platform.Find("C:\\TOOLS\\pendrake") == nullptr) {
+        platform.AddDirectory("C:\\TOOLS\\pendrake");
+        platform.AddDirectory("C:\\TOOLS\\pendrake\\bin");
+      }
+      return ProcessResult{true, 0};
+    };
   }
 
   bool Called(Op op) const { return platform_.CallCount(op) > 0; }
@@ -194,18 +193,95 @@ TEST_F(InstallSequenceTest, AnInstallDirectoryThatWasThereDoesNotStopTheRun) {
   EXPECT_NE(std::string::npos, platform_.Transcript().find("Install Complete\r\n"));
 }
 
-// Expanded but not marked, it would be expanded again by every later run.
-TEST_F(InstallSequenceTest, AnArchiveThatCannotBeMarkedMakesTheRunIncomplete) {
-  platform_.AddFile("C:\\DIST\\extra.bz2.installed", "from an earlier run");
+// The mark only spares a later run the work. On a CD-ROM no archive can be
+// renamed; an archive whose ".installed" name is taken keeps its name; both
+// were installed, and a later run expands them again.
+TEST_F(InstallSequenceTest, AnArchiveThatCannotBeMarkedIsInstalledAllTheSame) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePlatform&)> arrange;
+    const char* kept_as;  // what stays at extra.bz2.installed
+  };
+  const Case cases[] = {
+      {"the .installed name taken",
+       [](FakePlatform& p) { p.AddFile("C:\\DIST\\extra.bz2.installed", "an earlier run's"); },
+       "an earlier run's"},
+      {"a read-only medium", [](FakePlatform& p) { p.Fail(Op::kMoveFile); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    AddDistribution(platform);
+    c.arrange(platform);
+    EXPECT_EQ(0, RunInstall(platform)) << c.name;
+    const std::string transcript = platform.Transcript();
+    EXPECT_NE(std::string::npos, transcript.find("Installing : extra.bz2\r\n"
+                                                 "tar -xvfextra.bz2 --use-compress-program=./bzip2 "
+                                                 "--directory=//C/TOOLS\r\n"
+                                                 "Completed OK\r\n"))
+        << c.name;
+    EXPECT_TRUE(EndsWith(transcript, "Copying install files to C:\\TOOLS\r\nInstall Complete\r\n"))
+        << c.name << ": " << transcript;
+    EXPECT_EQ("extra.bz2", platform.FileContents("C:\\DIST\\extra.bz2")) << c.name;
+    if (c.kept_as != nullptr) {
+      EXPECT_EQ(c.kept_as, platform.FileContents("C:\\DIST\\extra.bz2.installed")) << c.name;
+    }
+  }
+}
+
+// The run goes on, but the user is not told to run a script that is not
+// there.
+TEST_F(InstallSequenceTest, ASetenvThatCannotBeWrittenIsNamedAndTheRunIsIncomplete) {
+  platform_.Fail(Op::kReplaceFile);
   EXPECT_EQ(1, RunInstall(platform_));
   const std::string transcript = platform_.Transcript();
-  EXPECT_NE(std::string::npos, transcript.find("Installing : extra.bz2\r\n"
-                                               "tar -xvfextra.bz2 --use-compress-program=./bzip2 "
-                                               "--directory=//C/TOOLS\r\n"
-                                               "Completed OK\r\n"));
-  EXPECT_NE(std::string::npos, transcript.find("Install Incomplete\r\n"));
-  EXPECT_EQ("from an earlier run", platform_.FileContents("C:\\DIST\\extra.bz2.installed"));
-  EXPECT_TRUE(Exists("C:\\DIST\\base.bz2.installed"));
+  EXPECT_NE(std::string::npos, transcript.find("Creating SETENV.BAT...\r\n"
+                                               "Unable to create SETENV.BAT\r\n"
+                                               "Uncompressing to C:\\TOOLS\r\n"));
+  EXPECT_TRUE(EndsWith(transcript, "Copying install files to C:\\TOOLS\r\nInstall Incomplete\r\n"));
+  EXPECT_TRUE(Exists("C:\\DIST\\extra.bz2.installed")) << "the later steps still ran";
+  EXPECT_TRUE(Exists("C:\\TOOLS\\pendrake\\bin\\cygwinb19.dll"));
+}
+
+// One that its owner made read-only is kept on purpose, without a word.
+TEST_F(InstallSequenceTest, AReadOnlySetenvIsKeptAndTheRunIsComplete) {
+  platform_.AddDirectory("C:\\TOOLS");
+  platform_.AddFile("C:\\TOOLS\\setenv.bat", "@rem mine\r\n");
+  platform_.SetReadOnly("C:\\TOOLS\\setenv.bat");
+  EXPECT_EQ(0, RunInstall(platform_));
+  EXPECT_EQ(std::string::npos, platform_.Transcript().find("SETENV.BAT\r\nUnable"));
+  EXPECT_EQ("@rem mine\r\n", platform_.FileContents("C:\\TOOLS\\setenv.bat"));
+}
+
+// On Japanese Windows (code page 932) the second byte of a letter may be
+// 0x5C: the program's directory, the install directory and the tool's
+// directory argument keep such letters whole.
+TEST(InstallSequenceDoubleByteTest, LettersEndingInTheBackslashByteStayWhole) {
+  const std::string dist = "C:\\\x83\x5C\x83\x74\x83\x67";  // katakana so-fu-to
+  const std::string install_dir = "C:\\\x95\x5C";           // the letter for "table"
+  FakePlatform platform;
+  platform.lead_bytes = FakePlatform::Cp932LeadBytes();
+  platform.AddDirectory(dist);
+  for (const char* name : {"base.bz2", "install.exe", "tar.exe", "bzip2.exe", "cygwinb19.dll"}) {
+    platform.AddFile(dist + "\\" + name, name);
+  }
+  platform.SetCurrentDirectory(dist);
+  platform.program_file_path = dist + "\\install.exe";
+  platform.command_line = "install " + install_dir;
+  platform.run = [&](const std::string&, const std::string&) {
+    platform.AddDirectory(install_dir + "\\pendrake");
+    platform.AddDirectory(install_dir + "\\pendrake\\bin");
+    return ProcessResult{true, 0};
+  };
+  EXPECT_EQ(0, RunInstall(platform));
+  const std::string transcript = platform.Transcript();
+  EXPECT_NE(std::string::npos, transcript.find("  base.bz2\r\n")) << "found beside the program";
+  EXPECT_NE(std::string::npos,
+            transcript.find(
+                "tar -xvfbase.bz2 --use-compress-program=./bzip2 --directory=//C/\x95\x5C\r\n"));
+  EXPECT_TRUE(EndsWith(transcript, "Install Complete\r\n")) << transcript;
+  EXPECT_EQ("path=" + install_dir + "\\pendrake\\bin;%path%\r\n",
+            platform.FileContents(install_dir + "\\setenv.bat"));
+  EXPECT_EQ("tar.exe", platform.FileContents(install_dir + "\\pendrake\\bin\\tar.exe"));
 }
 
 // Every install file is tried, each failure is named, and the run does not

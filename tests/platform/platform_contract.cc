@@ -1,6 +1,4 @@
-// The cases of the platform contract. Every implementation runs all of them;
-// the few places where Wine differs from Windows are named in the world
-// (PlatformWorld::HonoursReadOnly).
+// The cases of the platform contract. Every implementation runs all of them.
 #include "platform/platform_contract.h"
 
 #include <vector>
@@ -23,7 +21,7 @@ std::vector<std::string> Search(Platform& platform, const std::string& pattern) 
 }
 
 bool WriteOutput(Platform& platform, const std::string& name, const std::string& bytes) {
-  return platform.ReplaceFile(name, bytes);
+  return platform.ReplaceFile(name, bytes) == ReplaceResult::kReplaced;
 }
 
 // 2001-02-03 04:05:06 local time as a DOS date-time: date word
@@ -113,7 +111,7 @@ TEST_P(PlatformContract, SearchFindingNothingGivesNoSearch) {
 // Whole-file replacement.
 
 TEST_P(PlatformContract, ReplaceFileWritesANewFileAndNothingElse) {
-  ASSERT_TRUE(platform().ReplaceFile("setenv.bat", "line\r\n"));
+  ASSERT_EQ(ReplaceResult::kReplaced, platform().ReplaceFile("setenv.bat", "line\r\n"));
   EXPECT_EQ("line\r\n", world().ReadFile("setenv.bat"));
   EXPECT_EQ((std::vector<std::string>{".", "..", "setenv.bat"}),
             Search(platform(), world().Root() + "*"))
@@ -122,30 +120,40 @@ TEST_P(PlatformContract, ReplaceFileWritesANewFileAndNothingElse) {
 
 TEST_P(PlatformContract, ReplaceFileReplacesAnEarlierFileWhole) {
   world().MakeFile("setenv.bat", "a much longer earlier script\r\n");
-  ASSERT_TRUE(platform().ReplaceFile("setenv.bat", "new\r\n"));
+  ASSERT_EQ(ReplaceResult::kReplaced, platform().ReplaceFile("setenv.bat", "new\r\n"));
   EXPECT_EQ("new\r\n", world().ReadFile("setenv.bat"));
   EXPECT_EQ((std::vector<std::string>{".", "..", "setenv.bat"}),
             Search(platform(), world().Root() + "*"));
 }
 
+// What a killed run left under the exact temporary name goes; a user's file
+// that merely looks like one stays.
+TEST_P(PlatformContract, ReplaceFileClearsAKilledRunsTemporaryOnly) {
+  world().MakeFile("setenv.~pd", "half a scr");
+  world().MakeFile("setenv.bat.~pd31000", "a user's");
+  world().MakeFile("report.~pd", "a user's");
+  ASSERT_EQ(ReplaceResult::kReplaced, platform().ReplaceFile("setenv.bat", "new\r\n"));
+  EXPECT_EQ("new\r\n", world().ReadFile("setenv.bat"));
+  EXPECT_EQ(
+      (std::vector<std::string>{".", "..", "report.~pd", "setenv.bat", "setenv.bat.~pd31000"}),
+      Search(platform(), world().Root() + "*"));
+}
+
 TEST_P(PlatformContract, ReplaceFileNeedsItsDirectory) {
-  EXPECT_FALSE(platform().ReplaceFile("missing\\setenv.bat", "x"));
+  EXPECT_EQ(ReplaceResult::kFailed, platform().ReplaceFile("missing\\setenv.bat", "x"));
   EXPECT_FALSE(world().Exists("missing"));
 }
 
-const char kWritesReadOnly[] = "Wine run by root writes read-only files; Windows refuses";
-
-TEST_P(PlatformContract, ReplaceFileLeavesAReadOnlyFileAlone) {
-  if (!world().HonoursReadOnly()) GTEST_SKIP() << kWritesReadOnly;
+TEST_P(PlatformContract, ReplaceFileKeepsAReadOnlyFile) {
   world().MakeFile("setenv.bat", "kept");
   world().MakeReadOnly("setenv.bat");
-  EXPECT_FALSE(platform().ReplaceFile("setenv.bat", "new"));
+  EXPECT_EQ(ReplaceResult::kKeptReadOnly, platform().ReplaceFile("setenv.bat", "new"));
   EXPECT_EQ("kept", world().ReadFile("setenv.bat"));
 }
 
 TEST_P(PlatformContract, ReplaceFileLeavesADirectoryAlone) {
   world().MakeDirectory("setenv.bat");
-  EXPECT_FALSE(platform().ReplaceFile("setenv.bat", "new"));
+  EXPECT_EQ(ReplaceResult::kFailed, platform().ReplaceFile("setenv.bat", "new"));
   EXPECT_TRUE(world().IsDirectory("setenv.bat"));
 }
 
@@ -156,7 +164,7 @@ TEST_P(PlatformContract, ReplaceFileNeverWritesThroughALink) {
   if (!world().MakeLink("setenv.bat", "elsewhere.txt")) {
     GTEST_SKIP() << "no file links here";
   }
-  ASSERT_TRUE(platform().ReplaceFile("setenv.bat", "new"));
+  ASSERT_EQ(ReplaceResult::kReplaced, platform().ReplaceFile("setenv.bat", "new"));
   EXPECT_EQ("new", world().ReadFile("setenv.bat"));
   EXPECT_EQ("not yours", world().ReadFile("elsewhere.txt"));
 }
@@ -236,8 +244,23 @@ TEST_P(PlatformContract, CopyReplacingLeavesNothingBeside) {
             Search(platform(), world().Root() + "*"));
 }
 
+// A copy from a read-only medium (a CD-ROM) must not stop the next run from
+// replacing it, and what a killed run left under the copy's temporary name
+// goes.
+TEST_P(PlatformContract, ACopyIsNeverReadOnlyAndClearsAKilledRunsTemporary) {
+  world().MakeFile("tar.exe", "from the CD");
+  world().MakeReadOnly("tar.exe");
+  world().MakeDirectory("bin");
+  world().MakeFile("bin\\tar.~pd", "half a co");
+  ASSERT_TRUE(platform().CopyFile("tar.exe", "bin\\tar.exe", true));
+  EXPECT_EQ((std::vector<std::string>{".", "..", "tar.exe"}),
+            Search(platform(), world().Root() + "bin\\*"));
+  world().MakeFile("newer.exe", "newer");
+  EXPECT_TRUE(platform().CopyFile("newer.exe", "bin\\tar.exe", false));
+  EXPECT_EQ("newer", world().ReadFile("bin\\tar.exe"));
+}
+
 TEST_P(PlatformContract, CopyDoesNotReplaceAReadOnlyFile) {
-  if (!world().HonoursReadOnly()) GTEST_SKIP() << kWritesReadOnly;
   world().MakeFile("tar.exe", "new");
   world().MakeFile("copy.exe", "kept");
   world().MakeReadOnly("copy.exe");

@@ -59,11 +59,6 @@ class PlatformWorld {
   virtual bool KeyExists(const std::string& key) = 0;
   /// Removes what the test left in the registry below `key`.
   virtual void CleanRegistry(const std::string& key) = 0;
-
-  /// Windows refuses to write to or replace a read-only file, even for an
-  /// administrator; Wine run by root does both. False where the system
-  /// under the implementation writes read-only files.
-  virtual bool HonoursReadOnly() { return true; }
 };
 
 /// One implementation: a name for the test names and how to make its world.

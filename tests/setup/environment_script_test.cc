@@ -28,15 +28,25 @@ TEST(EnvironmentScriptLineTest, PutsTheToolsBinDirectoryInFrontOfPath) {
       {"D:\\a|b<c>d^e", "set \"path=D:\\a|b<c>d^e\\pendrake\\bin;%path%\"\r\n"},
   };
   for (const ScriptCase& c : cases) {
-    EXPECT_EQ(c.line, EnvironmentScriptLine(c.install_dir)) << c.install_dir;
+    EXPECT_EQ(c.line, EnvironmentScriptLine(c.install_dir, LeadBytes())) << c.install_dir;
   }
-  EXPECT_EQ(35u, EnvironmentScriptLine("C:\\TOOLS").size());
+  EXPECT_EQ(35u, EnvironmentScriptLine("C:\\TOOLS", LeadBytes()).size());
+}
+
+// On Japanese Windows (code page 932) "\x83\x7C" and "\x83\x5E" are
+// letters, not a "|" or a "^" that cmd.exe would act on.
+TEST(EnvironmentScriptLineTest, ReadsTheDirectoryByCharacter) {
+  const LeadBytes cp932 = FakePlatform::Cp932LeadBytes();
+  EXPECT_EQ("path=C:\\\x83\x7C\x83\x5E\\pendrake\\bin;%path%\r\n",
+            EnvironmentScriptLine("C:\\\x83\x7C\x83\x5E", cp932));
+  EXPECT_EQ("set \"path=C:\\\x83\x7C|\\pendrake\\bin;%path%\"\r\n",
+            EnvironmentScriptLine("C:\\\x83\x7C|", cp932));
 }
 
 TEST(WriteEnvironmentScriptTest, ADirectoryWithALineBreakGetsNoScript) {
   for (const char* install_dir : {"C:\\a\nrun-this", "C:\\a\r\nrun-this", "C:\\a\r"}) {
     FakePlatform platform;
-    WriteEnvironmentScript(platform, install_dir);
+    EXPECT_FALSE(WriteEnvironmentScript(platform, install_dir));
     EXPECT_TRUE(platform.calls.empty()) << "no file is even created or emptied";
     EXPECT_EQ(std::nullopt, platform.FileContents("C:\\a\nrun-this\\setenv.bat"));
   }
@@ -60,7 +70,7 @@ TEST_P(ScriptCodePageTest, NamesTheDirectoryInTheConsoleCodePage) {
   FakePlatform platform;
   platform.AddDirectory(c.install_dir);
   if (c.short_path != nullptr) platform.short_paths[c.install_dir] = c.short_path;
-  WriteEnvironmentScript(platform, c.install_dir);
+  EXPECT_EQ(c.script != nullptr, WriteEnvironmentScript(platform, c.install_dir));
   const std::optional<std::string> script =
       platform.FileContents(std::string(c.install_dir) + "\\setenv.bat");
   if (c.script == nullptr) {
@@ -126,8 +136,21 @@ TEST_F(EnvironmentScriptTest, ReplacesAnOlderScriptWhole) {
   EXPECT_EQ("path=tools\\pendrake\\bin;%path%\r\n", ReadWholeFile("tools/setenv.bat"));
 }
 
+// The result says whether a script is there for the user to run.
+TEST(WriteEnvironmentScriptTest, TellsWhetherTheScriptIsThere) {
+  FakePlatform platform;
+  platform.AddDirectory("C:\\TOOLS");
+  EXPECT_TRUE(WriteEnvironmentScript(platform, "C:\\TOOLS"));
+  platform.SetReadOnly("C:\\TOOLS\\setenv.bat");
+  EXPECT_TRUE(WriteEnvironmentScript(platform, "C:\\TOOLS")) << "kept read-only on purpose";
+  platform.AddDirectory("C:\\FULL");
+  platform.Fail(Op::kReplaceFile);
+  EXPECT_FALSE(WriteEnvironmentScript(platform, "C:\\FULL")) << "a full disk";
+  EXPECT_EQ(std::nullopt, platform.FileContents("C:\\FULL\\setenv.bat"));
+}
+
 TEST_F(EnvironmentScriptTest, AMissingDirectoryGetsNothingAndRaisesNothing) {
-  WriteEnvironmentScript(*platform_, "missing");
+  EXPECT_FALSE(WriteEnvironmentScript(*platform_, "missing"));
   EXPECT_FALSE(fs::exists("missing"));
 }
 

@@ -61,6 +61,8 @@ TEST(WriteMountTableTest, OneDeletionFiveKeysTwentyValuesInTableOrder) {
     expected.push_back("RegCreateKey " + kMounts + "0" + std::to_string(i));
     expected.insert(expected.end(), writes.begin() + 4 * i, writes.begin() + 4 * i + 4);
   }
+  // On disk before the object is released and the next step starts.
+  expected.push_back("RegFlush");
   expected.push_back("RegClose");
   EXPECT_EQ(expected, RegistryCalls(platform));
   EXPECT_EQ(writes, StoredValues(platform));

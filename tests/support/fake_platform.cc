@@ -9,27 +9,39 @@
 #include "common/child_arguments.h"
 #include "common/directory_search.h"
 #include "common/failure.h"
+#include "platform/paths.h"
+#include "platform/temporary_names.h"
 
 namespace pendrake {
 namespace {
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+// Names are read by character, as Windows reads them: the second byte of a
+// double-byte character is neither a separator nor a letter with a case.
+std::string Upper(const LeadBytes& lead, std::string text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (lead.Starts(text[i])) {
+      ++i;
+      continue;
+    }
+    text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+  }
   return text;
 }
 
-std::string NamePart(const std::string& full) { return full.substr(full.rfind('\\') + 1); }
+std::string NamePart(const LeadBytes& lead, const std::string& full) {
+  return full.substr(AfterLastOf(full, "\\", lead));
+}
 
-std::string ParentOf(const std::string& full) {
-  const std::size_t last = full.rfind('\\');
-  return last == std::string::npos ? std::string() : full.substr(0, last);
+std::string ParentOf(const LeadBytes& lead, const std::string& full) {
+  const std::size_t after = AfterLastOf(full, "\\", lead);
+  return after == 0 ? std::string() : full.substr(0, after - 1);
 }
 
 bool IsDrive(const std::string& full) { return full.size() == 2 && full[1] == ':'; }
 
 // The short 8.3 alias Windows gives a name that is not 8.3 itself: up to
 // six characters of its base, "~1", and the first three of its extension.
-std::optional<std::string> ShortAlias(const std::string& name) {
+std::optional<std::string> ShortAlias(const LeadBytes& lead, const std::string& name) {
   const std::size_t dot = name.rfind('.');
   const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
   const std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
@@ -41,7 +53,7 @@ std::optional<std::string> ShortAlias(const std::string& name) {
   for (char c : base) {
     if (c != ' ' && c != '.' && alias_base.size() < 6) alias_base += c;
   }
-  return Upper(alias_base + "~1" + (extension.empty() ? "" : "." + extension.substr(0, 3)));
+  return Upper(lead, alias_base + "~1" + (extension.empty() ? "" : "." + extension.substr(0, 3)));
 }
 
 class FakeSearch : public DirectorySearch {
@@ -110,12 +122,14 @@ class FakeRegistry : public Registry {
     return Set(Op::kRegWriteString, name + "=" + text, RegistryValue{name, kRegString, text});
   }
 
+  bool Flush() override { return !platform_.Record(Op::kRegFlush); }
+
  private:
   bool Refused(const std::string& path) const {
-    const std::string key = Upper(path);
+    const std::string key = Upper(platform_.lead_bytes, path);
     return std::any_of(platform_.refused_keys.begin(), platform_.refused_keys.end(),
                        [&](const std::string& refused) {
-                         const std::string top = Upper(refused);
+                         const std::string top = Upper(platform_.lead_bytes, refused);
                          return key == top || key.rfind(top + "\\", 0) == 0;
                        });
   }
@@ -175,6 +189,8 @@ const char* OpName(Op op) {
       return "RegWriteInteger";
     case Op::kRegWriteString:
       return "RegWriteString";
+    case Op::kRegFlush:
+      return "RegFlush";
     case Op::kRegClose:
       return "RegClose";
     case Op::kRunAndWait:
@@ -212,7 +228,7 @@ void FakePlatform::AddDirectory(const std::string& path) {
     ADD_FAILURE() << "cannot add directory " << full;
     return;
   }
-  entries_[Upper(full)] = FakeEntry{full, true, "", false, kNow};
+  entries_[Upper(lead_bytes, full)] = FakeEntry{full, true, "", false, kNow};
 }
 
 void FakePlatform::AddFile(const std::string& path, const std::string& contents,
@@ -223,7 +239,7 @@ void FakePlatform::AddFile(const std::string& path, const std::string& contents,
     ADD_FAILURE() << "cannot add file " << full;
     return;
   }
-  entries_[Upper(full)] = FakeEntry{full, false, contents, false, date};
+  entries_[Upper(lead_bytes, full)] = FakeEntry{full, false, contents, false, date};
 }
 
 void FakePlatform::SetReadOnly(const std::string& path) {
@@ -245,12 +261,12 @@ void FakePlatform::SetDate(const std::string& path, std::optional<std::uint32_t>
 }
 
 const FakeEntry* FakePlatform::Find(const std::string& path) const {
-  auto found = entries_.find(Upper(Resolve(path)));
+  auto found = entries_.find(Upper(lead_bytes, Resolve(path)));
   return found == entries_.end() ? nullptr : &found->second;
 }
 
 FakeEntry* FakePlatform::Lookup(const std::string& path) {
-  auto found = entries_.find(Upper(Resolve(path)));
+  auto found = entries_.find(Upper(lead_bytes, Resolve(path)));
   return found == entries_.end() ? nullptr : &found->second;
 }
 
@@ -302,8 +318,16 @@ std::string FakePlatform::Transcript() const {
 }
 
 std::string FakePlatform::Resolve(const std::string& path) const {
+  // "/" separates as "\" does; turned by character, so that the second
+  // byte of a double-byte character stays as it is.
   std::string p = path;
-  std::replace(p.begin(), p.end(), '/', '\\');
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (lead_bytes.Starts(p[i])) {
+      ++i;
+    } else if (p[i] == '/') {
+      p[i] = '\\';
+    }
+  }
   std::string full;
   if (p.size() >= 2 && p[1] == ':') {
     if (p.size() >= 3 && p[2] == '\\') {
@@ -316,19 +340,23 @@ std::string FakePlatform::Resolve(const std::string& path) const {
   } else {
     full = current_directory_ + "\\" + p;
   }
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= full.size()) {
-    std::size_t end = full.find('\\', start);
-    if (end == std::string::npos) end = full.size();
-    const std::string part = full.substr(start, end - start);
-    if (part == "..") {
-      if (parts.size() > 1) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+  std::vector<std::string> parts(1);
+  for (std::size_t i = 0; i <= full.size(); ++i) {
+    if (i == full.size() || full[i] == '\\') {
+      const std::string part = parts.back();
+      parts.pop_back();
+      if (part == "..") {
+        if (parts.size() > 1) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      parts.emplace_back();
+      continue;
     }
-    start = end + 1;
+    parts.back() += full[i];
+    if (lead_bytes.Starts(full[i]) && i + 1 < full.size()) parts.back() += full[++i];
   }
+  parts.pop_back();
   std::string resolved;
   for (const std::string& part : parts) resolved += (resolved.empty() ? "" : "\\") + part;
   return resolved;
@@ -336,15 +364,15 @@ std::string FakePlatform::Resolve(const std::string& path) const {
 
 bool FakePlatform::ParentIsDirectory(const std::string& full) const {
   if (IsDrive(full)) return false;
-  auto parent = entries_.find(Upper(ParentOf(full)));
+  auto parent = entries_.find(Upper(lead_bytes, ParentOf(lead_bytes, full)));
   return parent != entries_.end() && parent->second.directory;
 }
 
 std::vector<const FakeEntry*> FakePlatform::Children(const std::string& full) const {
   std::vector<const FakeEntry*> children;
-  const std::string key = Upper(full);
+  const std::string key = Upper(lead_bytes, full);
   for (const auto& [path, entry] : entries_) {
-    if (path != key && ParentOf(path) == key) children.push_back(&entry);
+    if (path != key && ParentOf(lead_bytes, path) == key) children.push_back(&entry);
   }
   return children;
 }
@@ -381,7 +409,7 @@ bool FakePlatform::CreateDirectory(const std::string& path) {
   if (Record(Op::kCreateDirectory, path)) return false;
   const std::string full = Resolve(path);
   if (Find(full) != nullptr || !ParentIsDirectory(full)) return false;
-  entries_[Upper(full)] = FakeEntry{full, true, "", false, kNow};
+  entries_[Upper(lead_bytes, full)] = FakeEntry{full, true, "", false, kNow};
   return true;
 }
 
@@ -393,13 +421,13 @@ bool FakePlatform::MoveFile(const std::string& from, const std::string& to) {
     return false;
   }
   // The entry and, for a directory, everything below it.
-  const std::string source_key = Upper(source);
+  const std::string source_key = Upper(lead_bytes, source);
   std::vector<std::pair<std::string, FakeEntry>> moved;
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (it->first == source_key || it->first.rfind(source_key + "\\", 0) == 0) {
       FakeEntry entry = it->second;
       entry.path = target + entry.path.substr(source.size());
-      moved.emplace_back(Upper(entry.path), entry);
+      moved.emplace_back(Upper(lead_bytes, entry.path), entry);
       it = entries_.erase(it);
     } else {
       ++it;
@@ -428,8 +456,9 @@ std::unique_ptr<DirectorySearch> FakePlatform::FindFirstFile(const std::string& 
     }
   }
   for (const FakeEntry* child : Children(listed->path)) {
-    const std::string name = NamePart(child->path);
-    const std::optional<std::string> alias = short_name_aliases ? ShortAlias(name) : std::nullopt;
+    const std::string name = NamePart(lead_bytes, child->path);
+    const std::optional<std::string> alias =
+        short_name_aliases ? ShortAlias(lead_bytes, name) : std::nullopt;
     if (MatchesWildcard(wildcard, name) || (alias && MatchesWildcard(wildcard, *alias))) {
       names.push_back(name);
     }
@@ -453,15 +482,19 @@ std::string FakePlatform::FullPath(const std::string& path) {
   return current_directory_ + "\\" + path;
 }
 
-bool FakePlatform::ReplaceFile(const std::string& path, const std::string& bytes) {
-  if (Record(Op::kReplaceFile, path)) return false;  // as a full disk: nothing changes
+ReplaceResult FakePlatform::ReplaceFile(const std::string& path, const std::string& bytes) {
+  // A failure is as a full disk: nothing changes.
+  if (Record(Op::kReplaceFile, path)) return ReplaceResult::kFailed;
   const std::string full = Resolve(path);
+  if (!FitsPathLimit(full)) return ReplaceResult::kFailed;
   const FakeEntry* existing = Find(full);
-  if (existing != nullptr && (existing->directory || existing->read_only)) return false;
-  if (!ParentIsDirectory(full)) return false;
+  if (existing != nullptr && existing->directory) return ReplaceResult::kFailed;
+  if (existing != nullptr && existing->read_only) return ReplaceResult::kKeptReadOnly;
+  if (!ParentIsDirectory(full)) return ReplaceResult::kFailed;
+  ClearLeftover(full);
   const std::string spelled = existing != nullptr ? existing->path : full;
-  entries_[Upper(full)] = FakeEntry{spelled, false, bytes, false, kNow};
-  return true;
+  entries_[Upper(lead_bytes, full)] = FakeEntry{spelled, false, bytes, false, kNow};
+  return ReplaceResult::kReplaced;
 }
 
 std::optional<std::string> FakePlatform::Oem437(const std::string& ansi) {
@@ -484,6 +517,8 @@ std::optional<std::string> FakePlatform::Oem437(const std::string& ansi) {
 
 std::optional<std::string> FakePlatform::ToOemText(const std::string& text) {
   if (Record(Op::kToOemText, text)) return std::nullopt;
+  // In the double-byte code pages the console's code page is the ANSI one.
+  if (lead_bytes.bytes.any()) return text;
   return Oem437(text);
 }
 
@@ -516,14 +551,37 @@ bool FakePlatform::CopyFile(const std::string& source, const std::string& destin
   const FakeEntry* from = Find(source);
   const std::string target = Resolve(destination);
   const FakeEntry* existing = Find(target);
-  if (from == nullptr || from->directory || !ParentIsDirectory(target)) return false;
+  if (from == nullptr || from->directory || !ParentIsDirectory(target) || !FitsPathLimit(target)) {
+    return false;
+  }
   if (existing != nullptr && (existing->directory || fail_if_exists || existing->read_only)) {
     return false;
   }
-  FakeEntry copy = *from;  // contents, date and attributes
+  ClearLeftover(target);
+  FakeEntry copy = *from;  // contents and date; never read-only
+  copy.read_only = false;
   copy.path = existing != nullptr ? existing->path : target;
-  entries_[Upper(target)] = copy;
+  entries_[Upper(lead_bytes, target)] = copy;
   return true;
+}
+
+LeadBytes FakePlatform::AnsiLeadBytes() { return lead_bytes; }
+
+void FakePlatform::ClearLeftover(const std::string& full) {
+  const auto leftover = entries_.find(Upper(lead_bytes, TemporaryNameFor(full)));
+  if (leftover != entries_.end() && !leftover->second.directory) entries_.erase(leftover);
+}
+
+LeadBytes FakePlatform::Cp932LeadBytes() {
+  LeadBytes lead;
+  for (int byte = 0x81; byte <= 0xFC; ++byte) {
+    if (byte <= 0x9F || byte >= 0xE0) lead.bytes[static_cast<std::size_t>(byte)] = true;
+  }
+  return lead;
+}
+
+bool FakePlatform::FitsPathLimit(const std::string& full) const {
+  return CharacterCount(full, lead_bytes) < kMaxPath;
 }
 
 std::unique_ptr<Registry> FakePlatform::OpenRegistry() {

@@ -43,6 +43,7 @@ enum class Op {
   kRegCreateKey,
   kRegWriteInteger,
   kRegWriteString,
+  kRegFlush,
   kRegClose,
   kRunAndWait,
 };
@@ -131,6 +132,14 @@ class FakePlatform : public Platform {
   /// A and O with umlaut); every other byte above 127 has none.
   static std::optional<std::string> Oem437(const std::string& ansi);
 
+  /// The ANSI code page's lead bytes: none (code page 1252) unless a test
+  /// sets them, such as Cp932LeadBytes() for Japanese Windows.
+  LeadBytes lead_bytes;
+  static LeadBytes Cp932LeadBytes();
+  /// The longest full path, with its terminating NUL, that the ANSI calls
+  /// take (MAX_PATH); files are written only below it.
+  static constexpr std::size_t kMaxPath = 260;
+
   /// Key creation at or below this registry key is refused, as an access
   /// check refuses it on Windows.
   std::set<std::string> refused_keys;
@@ -163,12 +172,13 @@ class FakePlatform : public Platform {
   bool WriteStdout(const std::string& bytes) override;
   void ReadConsoleLine() override;
   std::uint32_t CodeOffset(const void* code_address) override;
+  LeadBytes AnsiLeadBytes() override;
   bool CreateDirectory(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
   std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern,
                                                  std::string* first_name) override;
   std::string FullPath(const std::string& path) override;
-  bool ReplaceFile(const std::string& path, const std::string& bytes) override;
+  ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) override;
   std::optional<std::string> ToOemText(const std::string& text) override;
   std::string ShortPath(const std::string& path) override;
   std::optional<std::uint32_t> FindFileDate(const std::string& path) override;
@@ -201,6 +211,11 @@ class FakePlatform : public Platform {
   FakeEntry* Lookup(const std::string& path);
   /// Whether the parent of a full path is an existing directory.
   bool ParentIsDirectory(const std::string& full) const;
+  bool FitsPathLimit(const std::string& full) const;
+  /// Removes what a killed run left under the temporary name of the file
+  /// `full`, as the backends do before they write it; no run of the fake's
+  /// is ever still writing one.
+  void ClearLeftover(const std::string& full);
   std::vector<const FakeEntry*> Children(const std::string& full) const;
 
   std::string current_directory_ = "C:\\DIST";

@@ -147,6 +147,10 @@ class PosixPlatform : public Platform {
                                       reinterpret_cast<std::uintptr_t>(&__executable_start));
   }
 
+  // Names are bytes here, and no byte of a UTF-8 character beyond ASCII is
+  // a "\".
+  LeadBytes AnsiLeadBytes() override { return LeadBytes(); }
+
   bool CreateDirectory(const std::string& path) override {
     return mkdir(NativePath(path).c_str(), 0777) == 0;
   }
@@ -190,17 +194,18 @@ class PosixPlatform : public Platform {
     return full + native;
   }
 
-  bool ReplaceFile(const std::string& path, const std::string& bytes) override {
+  ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) override {
     const std::string target = NativePath(path);
     struct stat existing {};
     if (lstat(target.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode) &&
         !IsReplaceableFile(existing)) {
-      return false;
+      return S_ISREG(existing.st_mode) ? ReplaceResult::kKeptReadOnly : ReplaceResult::kFailed;
     }
     // The new file is on disk before it takes the name, so that a power cut
     // leaves the old script or the new one, never an empty one.
-    return WriteBeside(target, 0666, true,
-                       [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+    const bool replaced = WriteBeside(
+        target, 0666, true, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+    return replaced ? ReplaceResult::kReplaced : ReplaceResult::kFailed;
   }
 
   // There are no code pages here: names and scripts are bytes.
@@ -255,7 +260,9 @@ class PosixPlatform : public Platform {
         if (!WriteAll(out, buffer, static_cast<std::size_t>(got))) return false;
       }
       const struct timespec times[2] = {info.st_atim, info.st_mtim};
-      return fchmod(out, info.st_mode & 07777) == 0 && futimens(out, times) == 0;
+      // Writable by its owner, even from a read-only medium: a later run
+      // must be able to replace it.
+      return fchmod(out, (info.st_mode & 07777) | S_IWUSR) == 0 && futimens(out, times) == 0;
     });
     close(in);
     if (copied) SyncDirectoryOf(target);

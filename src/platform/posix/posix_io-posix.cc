@@ -1,7 +1,6 @@
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,22 +8,75 @@
 #include <cstdlib>
 
 #include "platform/posix/posix_io.h"
+#include "platform/temporary_names.h"
 
 namespace pendrake {
 namespace {
 
-const char kTemporaryMark[] = ".~pd";
+// How long a run waits for another run's temporary of the same target
+// (that run is writing the same file) before it gives up on its own write.
+constexpr int kWaitSteps = 600;
+constexpr useconds_t kWaitStep = 50000;  // 50 ms: 30 s in all
 
-// The process id a temporary name carries; 0 when the name is none.
-pid_t OwnerOf(const std::string& name) {
-  const std::size_t mark = name.rfind(kTemporaryMark);
-  if (mark == std::string::npos || mark == 0) return 0;
-  const std::string digits = name.substr(mark + sizeof kTemporaryMark - 1);
-  if (digits.empty() || digits.size() > 10 ||
-      digits.find_first_not_of("0123456789") != std::string::npos) {
-    return 0;
+// Takes the lock on `fd` without waiting; false when a live writer holds it.
+bool TryLock(int fd) {
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EINTR) return false;
   }
-  return static_cast<pid_t>(std::strtol(digits.c_str(), nullptr, 10));
+}
+
+// Whether `fd` is still the file at `path`: a file that was renamed away or
+// removed since it was opened is not.
+bool StillAt(int fd, const std::string& path) {
+  struct stat opened {};
+  struct stat named {};
+  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Frees the name `temp` of a temporary that its maker left behind, and only
+// then: every writer holds a lock on its temporary for as long as the
+// temporary exists, and the system drops the lock of a process that is
+// gone, so a temporary that can be locked is a dead run's. One that cannot
+// is a live run's, written right now: this run waits for it to be renamed
+// into place. False when the name is still taken after the wait, or holds
+// something that is no regular file.
+bool ClearLeftover(const std::string& temp) {
+  for (int step = 0; step < kWaitSteps; ++step) {
+    const int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      close(fd);
+      return false;
+    }
+    const bool dead = TryLock(fd);
+    // Still at its name while locked: its maker is gone and nobody else can
+    // take it now.
+    const bool removed = dead && StillAt(fd, temp) && unlink(temp.c_str()) == 0;
+    close(fd);
+    if (removed) return true;
+    if (!dead) usleep(kWaitStep);
+  }
+  return false;
+}
+
+// Makes `temp` new and locked: the lock is taken right after the file is
+// made, and a sweeper that came in between (it found the file unlocked and
+// removed it) is noticed and the file made again.
+int CreateLocked(const std::string& temp, mode_t mode) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!ClearLeftover(temp)) return -1;
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;  // another run made it meanwhile
+      return -1;
+    }
+    if (TryLock(fd) && StillAt(fd, temp)) return fd;
+    close(fd);
+  }
+  return -1;
 }
 
 }  // namespace
@@ -92,40 +144,19 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   return true;
 }
 
-std::string TemporaryNameFor(const std::string& target) {
-  return target + kTemporaryMark + std::to_string(static_cast<long>(getpid()));
-}
-
-void RemoveStaleTemporaries(const std::string& directory) {
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string name = entry->d_name;
-    const pid_t owner = OwnerOf(name);
-    if (owner <= 0 || owner == getpid()) continue;
-    if (kill(owner, 0) == 0 || errno != ESRCH) continue;  // its run may still be going
-    std::string path = directory;
-    path.append("/").append(name);
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(path.c_str());
-  }
-  closedir(listing);
-}
-
 bool WriteBeside(const std::string& target, mode_t mode, bool replace,
                  const std::function<bool(int fd)>& fill) {
-  RemoveStaleTemporaries(DirectoryOf(target));
   const std::string temp = TemporaryNameFor(target);
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  const int fd = CreateLocked(temp, mode);
   if (fd < 0) return false;
   bool written = fill(fd) && fsync(fd) == 0;
-  written = close(fd) == 0 && written;
   // rename() replaces a link at the name itself, never what it points to.
+  // The lock is held until the temporary has taken the name (or is gone).
   if (written) {
     written = replace ? rename(temp.c_str(), target.c_str()) == 0 : RenameNoReplace(temp, target);
   }
   if (!written) unlink(temp.c_str());
-  return written;
+  return close(fd) == 0 && written;
 }
 
 std::string DirectoryOf(const std::string& path) {

@@ -23,21 +23,14 @@ std::optional<std::string> ReadRegularFile(const std::string& path);
 /// the name is first taken with an exclusive create and then renamed over.
 bool RenameNoReplace(const std::string& from, const std::string& to);
 
-/// The name of this process's temporary file for `target`, beside it:
-/// `target` followed by ".~pd" and the process id, so that a later run can
-/// tell it from everything else and whose it was.
-std::string TemporaryNameFor(const std::string& target);
-
-/// Removes the temporary files (see TemporaryNameFor) in `directory` whose
-/// processes are gone: what runs that were killed left behind.
-void RemoveStaleTemporaries(const std::string& directory);
-
-/// Puts a new file in `target`'s place, whole or not at all: this process's
-/// temporary file beside it (see TemporaryNameFor), created with `mode` and
-/// filled by `fill` (given its descriptor; false when it could not), is put
-/// on disk and then renamed over `target`, or, without `replace`, to a
-/// `target` that does not exist. Temporaries of runs that are gone are
-/// removed first; this one is removed when anything fails.
+/// Puts a new file in `target`'s place, whole or not at all: the temporary
+/// file beside it (TemporaryNameFor), created with `mode` and filled by
+/// `fill` (given its descriptor; false when it could not), is put on disk
+/// and then renamed over `target`, or, without `replace`, to a `target` that
+/// does not exist. The temporary is locked (flock) for as long as it exists,
+/// so that another run can tell it from one a killed run left: that one is
+/// removed first, while a live run's is waited for. This one is removed
+/// when anything fails.
 bool WriteBeside(const std::string& target, mode_t mode, bool replace,
                  const std::function<bool(int fd)>& fill);
 

@@ -114,6 +114,22 @@ class StoreRegistry : public Registry {
     return SetValue(RegistryValue{name, kRegString, text});
   }
 
+  // The store is made compact and put on disk now rather than when the
+  // object is released; a later change is appended to that new file.
+  bool Flush() override {
+    if (!changed_) return tree_.has_value();
+    const bool flushed = Release();
+    changed_ = false;
+    if (append_fd_ >= 0) close(append_fd_);
+    append_fd_ = -1;
+    if (rewritten_size_) {
+      whole_size_ = *rewritten_size_;
+      header_cut_ = false;
+    }
+    size_ = whole_size_;
+    return flushed;
+  }
+
  private:
   bool SetValue(RegistryValue value) {
     // A current key that is gone takes no values, as with a deleted key's
@@ -216,10 +232,12 @@ class StoreRegistry : public Registry {
   // buffer (never all of it in memory), with the store's mode and owner, on
   // disk before it takes the name, and the name on disk after.
   bool RewriteStore() {
-    const bool written = WriteBeside(path_, 0600, true, [this](int fd) {
+    std::size_t size = 0;
+    const bool written = WriteBeside(path_, 0600, true, [&](int fd) {
       std::string buffer;
       bool ok = true;
       WriteRegedit4(*tree_, [&](std::string_view piece) {
+        size += piece.size();
         buffer.append(piece);
         if (buffer.size() >= 65536) {
           ok = ok && WriteAll(fd, buffer.data(), buffer.size());
@@ -234,15 +252,19 @@ class StoreRegistry : public Registry {
       }
       return ok;
     });
-    return written && SyncDirectoryOf(path_);
+    if (!written) return false;
+    rewritten_size_ = size;
+    return SyncDirectoryOf(path_);
   }
 
   // The changes are in the file already; now it is made compact and put on
   // disk. If it cannot be rewritten, the appended form is put on disk as it
   // is: it holds the same.
-  void Release() {
-    if (tree_ && RewriteStore()) return;
-    if (append_fd_ >= 0 && fsync(append_fd_) == 0 && created_) SyncDirectoryOf(path_);
+  bool Release() {
+    rewritten_size_.reset();
+    if (tree_ && RewriteStore()) return true;
+    if (append_fd_ < 0 || fsync(append_fd_) != 0) return false;
+    return !created_ || SyncDirectoryOf(path_);
   }
 
   std::string path_;
@@ -260,6 +282,7 @@ class StoreRegistry : public Registry {
   gid_t group_ = 0;
   std::optional<RegistryTree> tree_;  // nothing: the store cannot be used
   std::optional<std::string> current_;
+  std::optional<std::size_t> rewritten_size_;  // of the last compact rewrite
 };
 
 }  // namespace

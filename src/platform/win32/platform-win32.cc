@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/system_platform.h"
+#include "platform/temporary_names.h"
 #include "platform/win32/registry-win32.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;  // The program image's first byte.
@@ -56,9 +57,11 @@ bool WriteAll(HANDLE handle, const std::string& bytes) {
   return true;
 }
 
-// This process's temporary name for `target`, beside it.
-std::string TemporaryNameFor(const std::string& target) {
-  return target + ".~pd" + std::to_string(static_cast<unsigned long>(GetCurrentProcessId()));
+// Whether the ANSI calls can take `path`: at most MAX_PATH - 1 characters.
+// Checked before writing, so that every Windows (and Wine, which takes some
+// longer paths) fails the same way, on the target itself.
+bool FitsPathLimit(const std::string& path, const LeadBytes& lead) {
+  return CharacterCount(path, lead) < MAX_PATH;
 }
 
 // Whether `attributes` (of GetFileAttributesA) name something that may be
@@ -68,36 +71,80 @@ bool Replaceable(DWORD attributes) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
 }
 
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Removes a file of our own, also when it took a read-only attribute from
+// the file it copies. A file that a live run still holds open (it shares no
+// deletion) stays. Whether the name is free afterwards.
+bool RemoveOurFile(const std::string& path) {
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return DeleteFileA(path.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// What a run that ended between setting an old `target` aside and removing
+// it left behind (see PutInPlace): the old file goes back to its name when
+// nothing took it, and is removed when the new one did.
+void RecoverAside(const std::string& target) {
+  const std::string aside = AsideNameFor(target);
+  if (!Exists(aside)) return;
+  if (Exists(target)) {
+    RemoveOurFile(aside);
+  } else {
+    MoveFileA(aside.c_str(), target.c_str());
+  }
+}
+
 // Puts the whole file `temp` in the place of `target`, which may exist.
-// MoveFileExA does it in one step. Windows 95 and 98 export it but it fails
-// there (ERROR_CALL_NOT_IMPLEMENTED); then the old file is deleted and the
-// new one renamed, which is sound as the new one is whole by then.
+// MoveFileExA does it in one step. Windows 95, 98 and ME export it, but it
+// fails there (ERROR_CALL_NOT_IMPLEMENTED): then the old file is first set
+// aside, the new one takes the name, and only then is the old one removed;
+// when the new one cannot take the name the old one comes back. At every
+// moment one of the two is whole, and after a failure it is the old one.
 bool PutInPlace(const std::string& temp, const std::string& target) {
   if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
   if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
-  if (!DeleteFileA(target.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-  return MoveFileA(temp.c_str(), target.c_str()) != 0;
-}
-
-// Removes a temporary file of ours, also when it took a read-only attribute
-// from the file it copies.
-void RemoveTemporary(const std::string& temp) {
-  SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileA(temp.c_str());
-}
-
-// Exactly these bytes in `path`, or false.
-bool WriteNewFile(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-    // Left by a run that was killed and had this process id.
-    RemoveTemporary(path);
-    file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+  if (MoveFileA(temp.c_str(), target.c_str())) return true;  // nothing to replace
+  if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) return false;
+  const std::string aside = AsideNameFor(target);
+  if (!MoveFileA(target.c_str(), aside.c_str())) return false;
+  if (!MoveFileA(temp.c_str(), target.c_str())) {
+    MoveFileA(aside.c_str(), target.c_str());
+    return false;
   }
+  RemoveOurFile(aside);
+  return true;
+}
+
+// Makes the file `temp` writable, unless it must stay as it is, and puts its
+// contents on disk: FlushFileBuffers needs a handle that may write.
+bool PutOnDisk(const std::string& temp) {
+  const DWORD attributes = GetFileAttributesA(temp.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    const DWORD writable = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (!SetFileAttributesA(temp.c_str(), writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL)) {
+      return false;
+    }
+  }
+  const HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  const bool written = WriteAll(file, bytes);
+  const bool flushed = FlushFileBuffers(file) != 0;
+  return CloseHandle(file) != 0 && flushed;
+}
+
+// A new file `temp` holding exactly `bytes`, on disk, or false. A file of
+// that name left by a run that was killed is removed first; one that a run
+// still going holds open is not, and then this write fails.
+bool WriteNewFile(const std::string& temp, const std::string& bytes) {
+  if (!RemoveOurFile(temp)) return false;
+  // Shared with no one while it is written.
+  const HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool written = WriteAll(file, bytes) && FlushFileBuffers(file) != 0;
   return CloseHandle(file) != 0 && written;
 }
 
@@ -111,6 +158,16 @@ std::optional<std::uint32_t> DosDateTime(const FILETIME& written) {
     return std::nullopt;
   }
   return static_cast<std::uint32_t>(date) << 16 | time;
+}
+
+// The lead bytes of the ANSI code page, which is set for the whole run.
+LeadBytes ReadLeadBytes() {
+  LeadBytes lead;
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    lead.bytes[static_cast<std::size_t>(byte)] =
+        IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(byte)) != 0;
+  }
+  return lead;
 }
 
 class Win32Platform : public Platform {
@@ -159,6 +216,8 @@ class Win32Platform : public Platform {
                                       reinterpret_cast<std::uintptr_t>(&__ImageBase));
   }
 
+  LeadBytes AnsiLeadBytes() override { return lead_; }
+
   bool CreateDirectory(const std::string& path) override {
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
   }
@@ -187,14 +246,21 @@ class Win32Platform : public Platform {
     return std::string(buffer.data(), length);
   }
 
-  bool ReplaceFile(const std::string& path, const std::string& bytes) override {
-    if (!Replaceable(GetFileAttributesA(path.c_str()))) return false;
+  ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) override {
+    if (!FitsPathLimit(path, lead_)) return ReplaceResult::kFailed;
+    RecoverAside(path);
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return ReplaceResult::kKeptReadOnly;
+    }
+    if (!Replaceable(attributes)) return ReplaceResult::kFailed;
     const std::string temp = TemporaryNameFor(path);
     if (!WriteNewFile(temp, bytes) || !PutInPlace(temp, path)) {
-      RemoveTemporary(temp);
-      return false;
+      RemoveOurFile(temp);
+      return ReplaceResult::kFailed;
     }
-    return true;
+    return ReplaceResult::kReplaced;
   }
 
   std::optional<std::string> ToOemText(const std::string& text) override {
@@ -253,19 +319,25 @@ class Win32Platform : public Platform {
     return DosDateTime(written);
   }
 
-  // A copy that replaces one is made beside it first and then put in its
-  // place, so that a copy failing halfway (a full disk) never costs the
-  // earlier copy.
+  // Every copy is made beside its destination first and put on disk; then
+  // it takes the name, replacing an earlier copy only when asked to. A copy
+  // failing halfway (a full disk) or a power cut never costs the earlier
+  // copy, nor leaves a cut one at the name.
   bool CopyFile(const std::string& source, const std::string& destination,
                 bool fail_if_exists) override {
-    if (fail_if_exists) return CopyFileA(source.c_str(), destination.c_str(), TRUE) != 0;
-    if (!Replaceable(GetFileAttributesA(destination.c_str()))) return false;
-    const std::string temp = TemporaryNameFor(destination);
-    if (!CopyFileA(source.c_str(), temp.c_str(), FALSE) || !PutInPlace(temp, destination)) {
-      RemoveTemporary(temp);
+    if (!FitsPathLimit(destination, lead_)) return false;
+    RecoverAside(destination);
+    const DWORD attributes = GetFileAttributesA(destination.c_str());
+    if (fail_if_exists ? attributes != INVALID_FILE_ATTRIBUTES : !Replaceable(attributes)) {
       return false;
     }
-    return true;
+    const std::string temp = TemporaryNameFor(destination);
+    if (!RemoveOurFile(temp)) return false;
+    const bool copied = CopyFileA(source.c_str(), temp.c_str(), TRUE) && PutOnDisk(temp) &&
+                        (fail_if_exists ? MoveFileA(temp.c_str(), destination.c_str()) != 0
+                                        : PutInPlace(temp, destination));
+    if (!copied) RemoveOurFile(temp);
+    return copied;
   }
 
   std::unique_ptr<Registry> OpenRegistry() override { return OpenWin32Registry(); }
@@ -297,6 +369,9 @@ class Win32Platform : public Platform {
     CloseHandle(process.hProcess);
     return result;
   }
+
+ private:
+  const LeadBytes lead_ = ReadLeadBytes();
 };
 
 }  // namespace

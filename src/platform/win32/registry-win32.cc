@@ -1,7 +1,8 @@
 // The registry calls of Windows 95 and NT 4.0: keys are created with
 // RegCreateKeyExA, values set with RegSetValueExA, and a tree is deleted by
-// hand, since RegDeleteKeyA removes only a key without subkeys. Keys are
-// closed, never flushed.
+// hand, since RegDeleteKeyA removes only a key without subkeys. NT writes
+// the registry to disk lazily, so the writer flushes once its keys are
+// written.
 #include "platform/win32/registry-win32.h"
 
 #include <windows.h>
@@ -110,6 +111,10 @@ class Win32Registry : public Registry {
            RegSetValueExA(current_, name.c_str(), 0, REG_SZ,
                           reinterpret_cast<const BYTE*>(text.c_str()),
                           static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+  }
+
+  bool Flush() override {
+    return RegFlushKey(current_ != nullptr ? current_ : HKEY_CURRENT_USER) == ERROR_SUCCESS;
   }
 
  private:

@@ -31,18 +31,6 @@ void DeleteKeyTree(HKEY parent, const std::string& path) {
   RegDeleteKeyA(parent, path.c_str());
 }
 
-// Windows refuses to empty or replace a read-only file for everyone; Wine
-// run by the Unix root user lets both through (it then writes the Unix file
-// whatever its permission bits), so those cases cannot be seen there.
-bool SystemHonoursReadOnly() {
-  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  const bool wine = ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-  char user[256] = {};
-  DWORD size = sizeof user;
-  const bool root = GetUserNameA(user, &size) && std::string(user) == "root";
-  return !(wine && root);
-}
-
 class Win32World : public PlatformWorld {
  public:
   Win32World() : platform_(MakeSystemPlatform(0, nullptr)) {}
@@ -128,8 +116,6 @@ class Win32World : public PlatformWorld {
     return true;
   }
   void CleanRegistry(const std::string& key) override { DeleteKeyTree(HKEY_CURRENT_USER, key); }
-
-  bool HonoursReadOnly() override { return SystemHonoursReadOnly(); }
 
  private:
   ScopedTempDir dir_;
