@@ -1,0 +1,35 @@
+// Windows 95 as the Win32 backend meets it, for the tests under Wine, which
+// implements every call Windows 95 lacks. Linked into a test program (never
+// into the program that ships), win9x_personality.cc takes the place of
+// these imports:
+//
+// - MoveFileExA fails with ERROR_CALL_NOT_IMPLEMENTED, as on Windows 95, 98
+//   and ME;
+// - every W function the program imports (CreateSemaphoreW) fails as the
+//   Windows 95 stub does: nothing made, ERROR_CALL_NOT_IMPLEMENTED;
+// - MoveFileA, DeleteFileA, FlushFileBuffers, RegSetValueExA and
+//   RegFlushKey do what Windows does, and are recorded, and a test can
+//   make a chosen call of one of them fail.
+#ifndef PENDRAKE_TESTS_PLATFORM_WIN32_WIN9X_PERSONALITY_H_
+#define PENDRAKE_TESTS_PLATFORM_WIN32_WIN9X_PERSONALITY_H_
+
+#include <string>
+#include <vector>
+
+namespace pendrake::win9x {
+
+/// The calls made since the last Reset, in order: the function's name and,
+/// for the file calls, their paths ("MoveFileA a -> b", "DeleteFileA a",
+/// "FlushFileBuffers", "RegSetValueExA name", "RegFlushKey").
+const std::vector<std::string>& Calls();
+
+/// Makes call number `nth` (from 1, counted from the last Reset) of the
+/// function `name` fail with the system error `error`, changing nothing.
+void FailCall(const std::string& name, int nth, unsigned long error);
+
+/// Forgets the calls and the failures to come.
+void Reset();
+
+}  // namespace pendrake::win9x
+
+#endif  // PENDRAKE_TESTS_PLATFORM_WIN32_WIN9X_PERSONALITY_H_

@@ -1,0 +1,154 @@
+// The Win32 backend on Windows 95, 98 and ME, where MoveFileExA is a stub:
+// a file is replaced by setting the old one aside, moving the new one in and
+// removing the old one. At every moment one of the two is whole at the name
+// or beside it, and after a failure the old one is back at its name.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/system_platform.h"
+#include "platform/win32/win9x_personality.h"
+#include "setup/mount_table.h"
+#include "support/temp_dir.h"
+
+namespace pendrake {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Listing() {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The position of the first recorded call that starts with `prefix`;
+// Calls().size() when there is none.
+std::size_t FirstCall(const std::string& prefix, std::size_t from = 0) {
+  const std::vector<std::string>& calls = win9x::Calls();
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    if (calls[i].rfind(prefix, 0) == 0) return i;
+  }
+  return calls.size();
+}
+
+class Win9xTest : public testing::Test {
+ protected:
+  Win9xTest() : platform_(MakeSystemPlatform(0, nullptr)) { win9x::Reset(); }
+  ~Win9xTest() override { win9x::Reset(); }
+
+  // Puts `bytes` at `name`, replacing what is there: by ReplaceFile
+  // (setenv.bat's way) or CopyFile (an install file's).
+  bool Replace(bool by_copy, const std::string& name, const std::string& bytes) {
+    if (!by_copy) return platform_->ReplaceFile(name, bytes) == ReplaceResult::kReplaced;
+    WriteWholeFile("source.exe", bytes);
+    win9x::Reset();  // the source's own writing is not the replacement
+    return platform_->CopyFile("source.exe", name, false);
+  }
+
+  ScopedTempDir dir_;
+  std::unique_ptr<Platform> platform_;
+};
+
+TEST_F(Win9xTest, MoveFileExAIsTheStubOfWindows95) {
+  WriteWholeFile("a", "x");
+  EXPECT_FALSE(MoveFileExA("a", "b", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED), GetLastError());
+  EXPECT_EQ(nullptr, CreateSemaphoreW(nullptr, 0, 1, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED), GetLastError());
+}
+
+// The new file is put on disk before it takes the name, and the old one is
+// removed only once the new one has it.
+TEST_F(Win9xTest, ReplacingFlushesFirstAndRemovesTheOldFileLast) {
+  for (const bool by_copy : {false, true}) {
+    const std::string name = by_copy ? "tar.exe" : "setenv.bat";
+    const std::string temp = by_copy ? "tar.~pd" : "setenv.~pd";
+    const std::string aside = by_copy ? "tar.~po" : "setenv.~po";
+    WriteWholeFile(name, "old");
+    ASSERT_TRUE(Replace(by_copy, name, "new")) << name;
+    EXPECT_EQ("new", ReadWholeFile(name));
+    const std::size_t flush = FirstCall("FlushFileBuffers");
+    const std::size_t set_aside = FirstCall("MoveFileA " + name + " -> " + aside);
+    const std::size_t moved_in = FirstCall("MoveFileA " + temp + " -> " + name, set_aside);
+    const std::size_t removed = FirstCall("DeleteFileA " + aside, moved_in);
+    EXPECT_LT(flush, set_aside) << name;
+    EXPECT_LT(set_aside, moved_in) << name;
+    EXPECT_LT(moved_in, removed) << name;
+    EXPECT_LT(removed, win9x::Calls().size()) << name;
+    fs::remove(name);
+    fs::remove("source.exe");
+    EXPECT_TRUE(Listing().empty()) << "nothing left beside " << name;
+  }
+}
+
+// A virus scanner or another program holding the new file makes the move
+// in fail after the old file was set aside: the old one comes back whole.
+// A failing flush or setting-aside changes nothing at all.
+TEST_F(Win9xTest, AFailureAtAnyStepLeavesTheOldFileWholeAtItsName) {
+  struct Step {
+    const char* call;
+    int nth;  // of that call, within the replacement
+  };
+  for (const bool by_copy : {false, true}) {
+    // MoveFileA: 1 tries the new name free, 2 sets the old aside, 3 moves
+    // the new one in.
+    for (const Step& step : {Step{"FlushFileBuffers", 1}, Step{"MoveFileA", 2},
+                             Step{"MoveFileA", 3}}) {
+      const std::string name = by_copy ? "cygwinb19.dll" : "setenv.bat";
+      WriteWholeFile(name, "old and whole");
+      if (by_copy) WriteWholeFile("source.exe", "new");
+      win9x::Reset();
+      win9x::FailCall(step.call, step.nth, ERROR_SHARING_VIOLATION);
+      const bool replaced = by_copy ? platform_->CopyFile("source.exe", name, false)
+                                    : platform_->ReplaceFile(name, "new") == ReplaceResult::kReplaced;
+      EXPECT_FALSE(replaced) << name << " " << step.call << " " << step.nth;
+      EXPECT_EQ("old and whole", ReadWholeFile(name)) << name << " " << step.call;
+      fs::remove(name);
+      fs::remove("source.exe");
+      EXPECT_TRUE(Listing().empty()) << "left beside " << name << " after " << step.call << ": "
+                                     << testing::PrintToString(Listing());
+    }
+  }
+}
+
+// A run ended between setting the old file aside and removing it: the next
+// one puts the old file back where nothing took its name, and removes it
+// where the new one did.
+TEST_F(Win9xTest, AKilledRunsOldFileIsRecovered) {
+  WriteWholeFile("setenv.~po", "old and whole");
+  WriteWholeFile("setenv.~pd", "new and whole");
+  ASSERT_EQ(ReplaceResult::kReplaced, platform_->ReplaceFile("setenv.bat", "newer"));
+  EXPECT_LT(FirstCall("MoveFileA setenv.~po -> setenv.bat"), FirstCall("FlushFileBuffers"))
+      << "the old file was back at its name before anything else";
+  EXPECT_EQ("newer", ReadWholeFile("setenv.bat"));
+  EXPECT_EQ(std::vector<std::string>{"setenv.bat"}, Listing());
+
+  WriteWholeFile("setenv.~po", "older");
+  ASSERT_EQ(ReplaceResult::kReplaced, platform_->ReplaceFile("setenv.bat", "newest"));
+  EXPECT_EQ("newest", ReadWholeFile("setenv.bat"));
+  EXPECT_EQ(std::vector<std::string>{"setenv.bat"}, Listing());
+}
+
+// NT writes the registry lazily: the mount table is flushed once its last
+// value is set, before the next step.
+TEST_F(Win9xTest, TheMountTableIsFlushedAfterItsLastValue) {
+  WriteMountTable(*platform_, "C:\\TOOLS");
+  const std::vector<std::string>& calls = win9x::Calls();
+  std::vector<std::string> registry;
+  std::copy_if(calls.begin(), calls.end(), std::back_inserter(registry),
+               [](const std::string& call) { return call.rfind("Reg", 0) == 0; });
+  ASSERT_EQ(21u, registry.size());
+  EXPECT_EQ("RegSetValueExA unix", registry[19]);
+  EXPECT_EQ("RegFlushKey", registry[20]);
+  platform_->OpenRegistry()->DeleteTree("Software\\Cygnus Solutions\\CYGWIN.DLL setup");
+}
+
+}  // namespace
+}  // namespace pendrake
