@@ -45,6 +45,9 @@ posix)
   registry_untouched() { [ ! -e "$store" ]; }
   # There is no cmd.exe here to run setenv.bat in; its bytes are checked.
   check_setenv_runs() { :; }
+  # run_from_medium DIR ARG...: runs the installer from the read-only
+  # distribution DIR, its current directory.
+  run_from_medium() { run "$@"; }
   # The store's directory is a file: the registry cannot be written.
   refuse_registry() {
     printf 'not a directory' >"$work/config-file"
@@ -93,6 +96,20 @@ wine)
     "$dir\\pendrake\\bin;"?*) ;;
     *) fail "setenv.bat left PATH as: $path" ;;
     esac
+  }
+  # run_from_medium DIR ARG...: the distribution DIR as a drive of its own,
+  # of type cdrom, and the installer run from its root as a user types
+  # "install C:\TOOLS" there.
+  run_from_medium() {
+    local dir=$1
+    shift
+    ln -sfn "$dir" "$WINEPREFIX/dosdevices/r:"
+    reg add 'HKLM\Software\Wine\Drives' /v r: /d cdrom /f >/dev/null
+    status=0
+    (cd "$work" && "$wine" cmd /c "r: && cd \\ && install $*" </dev/null >"$work/out" \
+      2>"$work/err") || status=$?
+    reg delete 'HKLM\Software\Wine\Drives' /v r: /f >/dev/null 2>&1 || true
+    rm -f "$WINEPREFIX/dosdevices/r:"
   }
   # A volatile parent refuses the mount keys, which must not be volatile;
   # it lasts while the run's wineserver does, and is removed again after.
@@ -388,6 +405,141 @@ registry_link)
   registry_dump >"$work/registry"
   expect_same "registry, the tree a link" "$work/expected" "$work/registry"
   reg delete 'HKCU\Software\pendrake-victim' /f >/dev/null 2>&1
+  ;;
+
+read_only_dist)
+  # A distribution on a read-only medium (a CD-ROM): no archive can be
+  # marked, yet every archive is installed and the run is complete. A later
+  # run expands them again.
+  mount --bind "$dist" "$dist" && mount -o remount,bind,ro "$dist" "$dist" ||
+    { fail "could not make the distribution read-only (this test needs root)"; finish; }
+  trap 'umount "$dist" 2>/dev/null || true' EXIT
+  touch "$dist/probe" 2>/dev/null && fail "the distribution is writable"
+  run_from_medium "$dist" "$(install_dir tools)"
+  umount "$dist"
+  transcript tools "Install Complete" "base.bz2=$ok" "extra.bz2=$ok" >"$work/expected"
+  expect_same "transcript from a read-only medium" "$work/expected" "$work/out"
+  expect_status "read-only medium" 0 "$status"
+  expect_expanded "$(unix_dir tools)"
+  expect_file "$dist/base.bz2"
+  expect_file "$dist/extra.bz2"
+  expect_no_entry "$dist/base.bz2.installed"
+  for file in install.exe tar.exe bzip2.exe cygwinb19.dll; do
+    cmp -s "$dist/$file" "$(unix_dir tools)/pendrake/bin/$file" || fail "$file was not copied"
+  done
+  crlf "path=$(install_dir tools)\\pendrake\\bin;%path%" >"$work/expected"
+  expect_same setenv.bat "$work/expected" "$(unix_dir tools)/setenv.bat"
+
+  # An archive whose ".installed" name is taken keeps its name and that file.
+  printf 'an earlier run' >"$dist/extra.bz2.installed"
+  run "$dist" "$(install_dir again)"
+  expect_status "an .installed name taken" 0 "$status"
+  [ "$(tail -n 1 "$work/out" | tr -d '\r')" = "Install Complete" ] ||
+    fail "with an .installed name taken the run ended: $(tail -n 3 "$work/out")"
+  expect_expanded "$(unix_dir again)"
+  [ "$(cat "$dist/extra.bz2.installed")" = "an earlier run" ] || fail "the marked file was replaced"
+  expect_file "$dist/extra.bz2"
+  ;;
+
+long_paths)
+  # Every file whose path fits MAX_PATH (259 characters) is written, through
+  # temporaries of the same length; a target beyond it is the only failure,
+  # and named.
+  # long_dir N: an install directory of N characters.
+  # Named after this test's own work directory: the prefix outlives it.
+  tag=pd-${work##*.}
+  long_name() { printf '%s%s' "$tag" "$(head -c $(($1 - 3 - ${#tag})) </dev/zero | tr '\0' 'd')"; }
+  long_dir() { printf 'C:\\%s' "$(long_name "$1")"; }
+  unix_long() { printf '%s/dosdevices/c:/%s' "$WINEPREFIX" "$(long_name "$1")"; }
+  unable_all=(install.exe tar.exe bzip2.exe cygwinb19.dll)
+  for length in 230 244 250; do
+    restore_archives
+    dir=$(long_dir $length)
+    unix=$(unix_long $length)
+    run "$dist" "$dir"
+    bin="$unix/pendrake/bin"
+    case $length in
+    230)
+      expect_status "$length characters" 0 "$status"
+      expect_file "$unix/setenv.bat"
+      for file in "${unable_all[@]}"; do cmp -s "$dist/$file" "$bin/$file" || fail "$length: $file"; done
+      # Again with newer install files: each copy is replaced.
+      restore_archives
+      touch -d '+1 day' "$dist/install.exe" "$dist/tar.exe" "$dist/bzip2.exe" "$dist/cygwinb19.dll"
+      run "$dist" "$dir"
+      expect_status "$length characters, newer install files" 0 "$status"
+      grep -q 'Unable' "$work/out" && fail "$length, newer install files: $(cat "$work/out")"
+      ;;
+    244)
+      expect_status "$length characters" 1 "$status"
+      expect_file "$unix/setenv.bat"
+      for file in "${unable_all[@]}"; do
+        grep -q "^Unable to copy $file"$'\r'"\$" "$work/out" || fail "$length: $file not named"
+      done
+      grep -q 'SETENV' <(grep Unable "$work/out") && fail "$length: setenv.bat fits and was refused"
+      ;;
+    250)
+      expect_status "$length characters" 1 "$status"
+      grep -q $'^Unable to create SETENV.BAT\r$' "$work/out" || fail "$length: setenv.bat not named"
+      expect_no_entry "$unix/setenv.bat"
+      ;;
+    esac
+    ls "$unix" "$bin" 2>/dev/null | grep -q '~p' && fail "$length: a temporary was left: $(ls "$unix" "$bin")"
+  done
+  ;;
+
+double_byte)
+  # Japanese (932) and Simplified Chinese (936) Windows: letters whose second
+  # byte is 0x5C, the byte of "\", in the program's own directory and in the
+  # install directory reach the tool, the registry and setenv.bat whole.
+  mkdir -p "$work/locales"
+  localedef -i ja_JP -f UTF-8 "$work/locales/ja_JP.UTF-8" 2>/dev/null
+  localedef -i zh_CN -f UTF-8 "$work/locales/zh_CN.UTF-8" 2>/dev/null
+  export LOCPATH="$work/locales"
+  trap '"$wineserver" -k >/dev/null 2>&1; "$wineserver" -w >/dev/null 2>&1' EXIT
+  # The program's own directory: katakana "so-fu-to", 83 5C 83 74 83 67.
+  mv "$dist" "$work/"$'\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88'
+  dist="$work/"$'\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88'
+  # locale|its code page|the directory (UTF-8)
+  rows=(
+    "ja_JP.UTF-8|CP932|"$'\xe8\xa1\xa8'
+    "ja_JP.UTF-8|CP932|"$'\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88'"\\tools"
+    "ja_JP.UTF-8|CP932|"$'\xe8\x83\xbd\xe5\x8a\x9b'
+    "zh_CN.UTF-8|CP936|"$'\xe4\xb9\x97'"\\tools"
+  )
+  for row in "${rows[@]}"; do
+    IFS='|' read -r locale codepage name <<<"$row"
+    "$wineserver" -k >/dev/null 2>&1 || true  # none may be running
+    "$wineserver" -w >/dev/null 2>&1 || true
+    restore_archives
+    typed="C:\\pd-$name"
+    unix="$WINEPREFIX/dosdevices/c:/pd-${name//\\//}"
+    mkdir -p "$(dirname "$unix")"
+    status=0
+    (cd "$dist" && LANG=$locale LC_ALL=$locale "$wine" "$dist/install.exe" "$typed" </dev/null \
+      >"$work/out" 2>"$work/err") || status=$?
+    expect_status "$locale $name" 0 "$status"
+    {
+      banner
+      crlf "Found the following archives:" "  base.bz2" "  extra.bz2" "" "Creating $typed directory..." \
+        "Creating Registry Entries..." "Creating SETENV.BAT..." "Uncompressing to $typed"
+      runtime="//C/pd-${name//\\//}"
+      archive_lines "$runtime" base.bz2 "$ok"
+      archive_lines "$runtime" extra.bz2 "$ok"
+      crlf "Copying install files to $typed" "Install Complete"
+    } | iconv -f UTF-8 -t "$codepage" >"$work/expected"
+    expect_same "$locale transcript" "$work/expected" "$work/out"
+    expect_expanded "$unix"
+    printf 'path=%s\\pendrake\\bin;%%path%%\r\n' "$typed" | iconv -f UTF-8 -t "$codepage" \
+      >"$work/expected"
+    expect_same "$locale setenv.bat" "$work/expected" "$unix/setenv.bat"
+    native=$(LANG=$locale LC_ALL=$locale "$wine" reg query "HKCU\\$settings_tree\\b15.0\\mounts\\04" \
+      /v native </dev/null | tr -d '\r' | grep -a native | iconv -f "$codepage" -t UTF-8)
+    [ "$native" = "    native    REG_SZ    $typed" ] || fail "$locale: the root entry holds [$native]"
+    for file in install.exe tar.exe bzip2.exe cygwinb19.dll; do
+      cmp -s "$dist/$file" "$unix/pendrake/bin/$file" || fail "$locale: $file was not copied"
+    done
+  done
   ;;
 
 *)

@@ -4,7 +4,7 @@
 # behind drive X: of the Wine prefix, and writes tar's exit status last, to
 # the file tar.exe waits for.
 PATH=/usr/local/bin:/usr/bin:/bin
-status_file="$(dirname "$0")/${PENDRAKE_TAR_STATUS:?}"
+status_file=${PENDRAKE_TAR_STATUS:?}
 arguments=()
 for argument in "$@"; do
   case $argument in

@@ -18,10 +18,25 @@ int main() {
   std::string dir(self, length);
   dir.erase(dir.find_last_of("\\/") + 1);
 
-  const std::string status_name = "tar-status." + std::to_string(GetCurrentProcessId());
-  const std::string status_path = dir + status_name;
+  // The status file goes to the temporary directory: the distribution may
+  // be on a read-only medium. The script is told its Unix name.
+  char temp[MAX_PATH];
+  const DWORD temp_length = GetTempPathA(sizeof temp, temp);
+  if (temp_length == 0 || temp_length >= sizeof temp) return 126;
+  const std::string status_path =
+      std::string(temp, temp_length) + "tar-status." + std::to_string(GetCurrentProcessId());
   DeleteFileA(status_path.c_str());
-  SetEnvironmentVariableA("PENDRAKE_TAR_STATUS", status_name.c_str());
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  wchar_t wide[MAX_PATH];
+  if (unix_name == nullptr ||
+      MultiByteToWideChar(CP_ACP, 0, status_path.c_str(), -1, wide, MAX_PATH) == 0) {
+    return 126;
+  }
+  const char* status_unix = unix_name(wide);
+  if (status_unix == nullptr) return 126;
+  SetEnvironmentVariableA("PENDRAKE_TAR_STATUS", status_unix);
 
   const std::string script = dir + "tar-unix.sh";
   std::string command_line = GetCommandLineA();
