@@ -81,9 +81,8 @@ BOOL WINAPI FlushFileBuffers95(HANDLE file) {
 LONG WINAPI RegSetValueExA95(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
                              DWORD size) {
   if (Record("RegSetValueExA", name != nullptr ? name : "")) return ERROR_ACCESS_DENIED;
-  static const auto real =
-      Real<LONG(WINAPI*)(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD)>("advapi32.dll",
-                                                                           "RegSetValueExA");
+  static const auto real = Real<LONG(WINAPI*)(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD)>(
+      "advapi32.dll", "RegSetValueExA");
   return real(key, name, reserved, type, data, size);
 }
 

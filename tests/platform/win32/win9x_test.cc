@@ -2,9 +2,8 @@
 // a file is replaced by setting the old one aside, moving the new one in and
 // removing the old one. At every moment one of the two is whole at the name
 // or beside it, and after a failure the old one is back at its name.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -99,15 +98,16 @@ TEST_F(Win9xTest, AFailureAtAnyStepLeavesTheOldFileWholeAtItsName) {
   for (const bool by_copy : {false, true}) {
     // MoveFileA: 1 tries the new name free, 2 sets the old aside, 3 moves
     // the new one in.
-    for (const Step& step : {Step{"FlushFileBuffers", 1}, Step{"MoveFileA", 2},
-                             Step{"MoveFileA", 3}}) {
+    for (const Step& step :
+         {Step{"FlushFileBuffers", 1}, Step{"MoveFileA", 2}, Step{"MoveFileA", 3}}) {
       const std::string name = by_copy ? "cygwinb19.dll" : "setenv.bat";
       WriteWholeFile(name, "old and whole");
       if (by_copy) WriteWholeFile("source.exe", "new");
       win9x::Reset();
       win9x::FailCall(step.call, step.nth, ERROR_SHARING_VIOLATION);
-      const bool replaced = by_copy ? platform_->CopyFile("source.exe", name, false)
-                                    : platform_->ReplaceFile(name, "new") == ReplaceResult::kReplaced;
+      const bool replaced = by_copy
+                                ? platform_->CopyFile("source.exe", name, false)
+                                : platform_->ReplaceFile(name, "new") == ReplaceResult::kReplaced;
       EXPECT_FALSE(replaced) << name << " " << step.call << " " << step.nth;
       EXPECT_EQ("old and whole", ReadWholeFile(name)) << name << " " << step.call;
       fs::remove(name);
