@@ -1,7 +1,5 @@
 #include "platform/paths.h"
 
-#include <cstring>
-
 namespace pendrake {
 namespace {
 
@@ -16,7 +14,10 @@ void ForEachCharacter(const std::string& text, const LeadBytes& lead, Visit visi
 }
 
 bool IsOneOf(char c, const char* characters) {
-  return c != '\0' && std::strchr(characters, c) != nullptr;
+  for (; *characters != '\0'; ++characters) {
+    if (*characters == c) return true;
+  }
+  return false;
 }
 
 }  // namespace

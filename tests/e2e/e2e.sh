@@ -329,8 +329,8 @@ code_pages)
   )
   for row in "${cases[@]}"; do
     IFS='|' read -r locale charset oem name <<<"$row"
-    "$wineserver" -k >/dev/null 2>&1
-    "$wineserver" -w >/dev/null 2>&1
+    "$wineserver" -k >/dev/null 2>&1 || true  # none may be running
+    "$wineserver" -w >/dev/null 2>&1 || true
     restore_archives
     typed=$(printf 'C:\\pd-%s' "$name" | iconv -f UTF-8 -t "$charset")
     status=0
