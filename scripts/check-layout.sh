@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fails when the layout's one rule is broken: only a backend (src/platform/
 # posix/, src/platform/win32/) includes an OS header (any <....h>) or a
-# backend's own headers, and neither backend includes the other's.
+# backend's own headers, or asks which OS it is built for (#if on _WIN32,
+# __linux__, a signal's name and the like), and neither backend includes
+# the other's.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 files=$(git ls-files -co --exclude-standard -- 'src/*.cc' 'src/*.h' 2>/dev/null ||
@@ -15,10 +17,17 @@ for file in $files; do
   *) banned='<[^>]*\.h>|"platform/(posix|win32)/' ;;
   esac
   found=$(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file" | grep -E "$banned")
+  case $file in
+  src/platform/posix/* | src/platform/win32/*) ;;
+  *)
+    os_test=$(grep -nE '^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif)\b.*\b(_WIN32|_WIN64|WIN32|__MINGW[0-9]*__|__linux__|__unix__|__APPLE__|_POSIX_[A-Z_]*|SIG[A-Z]+)\b' "$file")
+    [ -z "$os_test" ] || found+=${found:+$'\n'}$os_test
+    ;;
+  esac
   if [ -n "$found" ]; then
     sed "s|^|FAIL: $file:|" <<<"$found"
     status=1
   fi
 done
-[ $status -ne 0 ] || echo "layout: $(wc -w <<<"$files") files, OS headers only in the backends"
+[ $status -ne 0 ] || echo "layout: $(wc -w <<<"$files") files, OS headers and OS tests only in the backends"
 exit $status

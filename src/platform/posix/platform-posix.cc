@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -324,6 +325,13 @@ class PosixPlatform : public Platform {
 }  // namespace
 
 std::unique_ptr<Platform> MakeSystemPlatform(int argc, char** argv) {
+  // A console line that cannot be written is passed over, as WriteFile on a
+  // closed pipe fails on Windows: a reader that went away must not end the
+  // run between two steps.
+  std::signal(SIGPIPE, SIG_IGN);
+  // A parent that ignores SIGCHLD would have the children reaped unseen, and
+  // no archive tool's end could be waited for.
+  std::signal(SIGCHLD, SIG_DFL);
   return std::make_unique<PosixPlatform>(std::vector<std::string>(argv, argv + argc));
 }
 

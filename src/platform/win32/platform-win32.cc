@@ -83,6 +83,26 @@ bool RemoveOurFile(const std::string& path) {
   return DeleteFileA(path.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+// How long a run waits for another run's temporary of the same target (that
+// run is writing the same file, and holds it open) before it gives up.
+constexpr int kWaitSteps = 600;
+constexpr DWORD kWaitStep = 50;  // milliseconds: 30 s in all
+
+// Frees the name `temp`: a file that a killed run left there is removed; one
+// that a run still going holds open (sharing no deletion) is never removed
+// but waited for, as that run puts it in place within moments. False when
+// the name is still taken after the wait.
+bool ClearLeftover(const std::string& temp) {
+  for (int step = 0; step < kWaitSteps; ++step) {
+    if (RemoveOurFile(temp)) return true;
+    // Windows 95 answers a file held open with ERROR_ACCESS_DENIED.
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return false;
+    Sleep(kWaitStep);
+  }
+  return false;
+}
+
 // What a run that ended between setting an old `target` aside and removing
 // it left behind (see PutInPlace): the old file goes back to its name when
 // nothing took it, and is removed when the new one did.
@@ -135,11 +155,9 @@ bool PutOnDisk(const std::string& temp) {
   return CloseHandle(file) != 0 && flushed;
 }
 
-// A new file `temp` holding exactly `bytes`, on disk, or false. A file of
-// that name left by a run that was killed is removed first; one that a run
-// still going holds open is not, and then this write fails.
+// A new file `temp` holding exactly `bytes`, on disk, or false.
 bool WriteNewFile(const std::string& temp, const std::string& bytes) {
-  if (!RemoveOurFile(temp)) return false;
+  if (!ClearLeftover(temp)) return false;
   // Shared with no one while it is written.
   const HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -332,7 +350,7 @@ class Win32Platform : public Platform {
       return false;
     }
     const std::string temp = TemporaryNameFor(destination);
-    if (!RemoveOurFile(temp)) return false;
+    if (!ClearLeftover(temp)) return false;
     const bool copied = CopyFileA(source.c_str(), temp.c_str(), TRUE) && PutOnDisk(temp) &&
                         (fail_if_exists ? MoveFileA(temp.c_str(), destination.c_str()) != 0
                                         : PutInPlace(temp, destination));
@@ -359,12 +377,14 @@ class Win32Platform : public Platform {
       return result;
     }
     result.started = true;
-    WaitForSingleObject(process.hProcess, INFINITE);
+    // A wait that fails tells nothing of the child's end: not a success.
     DWORD exit_code = 1;
-    if (GetExitCodeProcess(process.hProcess, &exit_code))
+    if (WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(process.hProcess, &exit_code)) {
       result.exit_status = exit_code;
-    else
+    } else {
       result.exit_status = 1;
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return result;
