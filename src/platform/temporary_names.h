@@ -16,6 +16,12 @@ namespace pendrake {
 /// this one. A name without such an extension gets ".~pd" appended.
 std::string TemporaryNameFor(const std::string& target);
 
+/// How long a run waits for a temporary that a live run holds (that run is
+/// writing the same target and puts it in place within moments) before it
+/// gives up its own write: kLeftoverWaits steps of kLeftoverWaitMs.
+constexpr int kLeftoverWaits = 600;
+constexpr int kLeftoverWaitMs = 50;
+
 /// Where an old `target` is set aside while the new file takes its name, on
 /// systems that cannot replace a file in one step: "~po" in the same way
 /// (setenv.bat: setenv.~po).

@@ -13,11 +13,6 @@
 namespace pendrake {
 namespace {
 
-// How long a run waits for another run's temporary of the same target
-// (that run is writing the same file) before it gives up on its own write.
-constexpr int kWaitSteps = 600;
-constexpr useconds_t kWaitStep = 50000;  // 50 ms: 30 s in all
-
 // Takes the lock on `fd` without waiting; false when a live writer holds it.
 bool TryLock(int fd) {
   for (;;) {
@@ -43,7 +38,7 @@ bool StillAt(int fd, const std::string& path) {
 // into place. False when the name is still taken after the wait, or holds
 // something that is no regular file.
 bool ClearLeftover(const std::string& temp) {
-  for (int step = 0; step < kWaitSteps; ++step) {
+  for (int step = 0; step < kLeftoverWaits; ++step) {
     const int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT;
     struct stat info {};
@@ -57,7 +52,7 @@ bool ClearLeftover(const std::string& temp) {
     const bool removed = dead && StillAt(fd, temp) && unlink(temp.c_str()) == 0;
     close(fd);
     if (removed) return true;
-    if (!dead) usleep(kWaitStep);
+    if (!dead) usleep(static_cast<useconds_t>(kLeftoverWaitMs) * 1000);
   }
   return false;
 }

@@ -83,22 +83,17 @@ bool RemoveOurFile(const std::string& path) {
   return DeleteFileA(path.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
-// How long a run waits for another run's temporary of the same target (that
-// run is writing the same file, and holds it open) before it gives up.
-constexpr int kWaitSteps = 600;
-constexpr DWORD kWaitStep = 50;  // milliseconds: 30 s in all
-
 // Frees the name `temp`: a file that a killed run left there is removed; one
 // that a run still going holds open (sharing no deletion) is never removed
 // but waited for, as that run puts it in place within moments. False when
 // the name is still taken after the wait.
 bool ClearLeftover(const std::string& temp) {
-  for (int step = 0; step < kWaitSteps; ++step) {
+  for (int step = 0; step < kLeftoverWaits; ++step) {
     if (RemoveOurFile(temp)) return true;
     // Windows 95 answers a file held open with ERROR_ACCESS_DENIED.
     const DWORD error = GetLastError();
     if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return false;
-    Sleep(kWaitStep);
+    Sleep(kLeftoverWaitMs);
   }
   return false;
 }
