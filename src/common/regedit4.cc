@@ -479,13 +479,13 @@ std::optional<RegistryTree> ParseRegedit4(std::string text) {
   return Regedit4Reader::Read(std::move(text));
 }
 
-std::size_t WholeSections(std::string_view text) {
-  if (text.empty() || text.back() == '\n') return text.size();
+std::size_t WholeSections(std::string_view text, std::size_t from) {
+  if (from >= text.size() || text.back() == '\n') return text.size();
   for (std::string_view end : {"\r\n\r\n", "\n\n"}) {
     const std::size_t last = text.rfind(end);
-    if (last != std::string_view::npos) return last + end.size();
+    if (last != std::string_view::npos && last + end.size() > from) return last + end.size();
   }
-  return 0;
+  return from;
 }
 
 bool ValidValueName(const std::string& name) {

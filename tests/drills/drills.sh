@@ -88,7 +88,8 @@ store_kept)
   # the target keeps its mode and, run by root, its owner. Temporary files
   # of killed runs are removed; files of the user's beside it are not.
   mkdir -p "$(dirname "$store")" "$work/elsewhere"
-  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"keep"="yes"\r\n\r\n' \
+  # Saved as editors do, without a final line break: the last line stays.
+  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"keep"="yes"' \
     >"$work/elsewhere/user.reg"
   chmod 0640 "$work/elsewhere/user.reg"
   ln -s "$work/elsewhere/user.reg" "$store"

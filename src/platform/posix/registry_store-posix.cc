@@ -10,6 +10,15 @@
 // renamed over it, so that after every run a person finds a plain export.
 // A run killed mid-change leaves at most a last section cut short, which the
 // next reader leaves out (WholeSections) and the next writer cuts off.
+//
+// Only a section of ours is ever cut off. A user's store may end without a
+// line break (as editors save it), and its last line is then as whole as
+// any. So before its first append a writer records, in the lock file, which
+// file it appends to and where its appending starts, and puts that record
+// on disk; the record is cleared once the store is released. A reader cuts
+// an unterminated tail only past a record that names the file: without one
+// the text is the user's, read to its last byte. A first append to a text
+// that ends without a line break begins with one.
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,7 +27,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +69,55 @@ std::string SectionHead(const std::string& path, bool deletion) {
   std::string head = deletion ? "[-" : "[";
   head.append(kRootKey + 1).append(path).append("]\r\n");
   return head;
+}
+
+// Where a writer's appending to the store began: which file (device and
+// inode) and at what size.
+struct AppendRecord {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::size_t from = 0;
+};
+
+std::optional<AppendRecord> ReadAppendRecord(int lock_fd) {
+  char text[96];
+  const ssize_t size = pread(lock_fd, text, sizeof text - 1, 0);
+  if (size <= 0) return std::nullopt;
+  text[size] = '\0';
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  unsigned long long from = 0;
+  // NOLINTNEXTLINE(cert-err34-c): a record that does not read is no record
+  if (std::sscanf(text, "appending %llu %llu %llu\n", &device, &inode, &from) != 3) {
+    return std::nullopt;
+  }
+  return AppendRecord{static_cast<dev_t>(device), static_cast<ino_t>(inode),
+                      static_cast<std::size_t>(from)};
+}
+
+// Records that appending to `file` starts at `from`, on disk before the
+// first byte is appended.
+bool WriteAppendRecord(int lock_fd, int file, std::size_t from) {
+  struct stat info {};
+  if (fstat(file, &info) != 0) return false;
+  char text[96];
+  const int size = std::snprintf(text, sizeof text, "appending %llu %llu %llu\n",
+                                 static_cast<unsigned long long>(info.st_dev),
+                                 static_cast<unsigned long long>(info.st_ino),
+                                 static_cast<unsigned long long>(from));
+  return size > 0 && ftruncate(lock_fd, 0) == 0 &&
+         pwrite(lock_fd, text, static_cast<std::size_t>(size), 0) == size && fsync(lock_fd) == 0;
+}
+
+// How much of the store's text, as read, is whole: a tail cut short is
+// left out only past the record of a writer's appending to this very file.
+std::size_t WholeStoreText(std::string_view text, const struct stat& info,
+                           const std::optional<AppendRecord>& record) {
+  if (!record || record->device != info.st_dev || record->inode != info.st_ino ||
+      record->from > text.size()) {
+    return text.size();
+  }
+  return WholeSections(text, record->from);
 }
 
 class StoreRegistry : public Registry {
@@ -167,21 +227,24 @@ class StoreRegistry : public Registry {
     }
     size_ = text->size();
     exists_ = true;
-    whole_size_ = WholeSections(*text);
+    whole_size_ = WholeStoreText(*text, info, ReadAppendRecord(lock_fd_));
     text->resize(whole_size_);
+    break_first_ = !text->empty() && text->back() != '\n';
     tree_ = ParseRegedit4(std::move(*text));
   }
 
   // Appends one section with one write; false, with the file as it was,
   // when it cannot.
-  bool Append(const std::string& section) {
+  bool Append(std::string section) {
     if (append_fd_ < 0 && !OpenForAppending()) return false;
+    if (break_first_) section.insert(0, "\r\n");
     if (!WriteAll(append_fd_, section.data(), section.size())) {
       // A part may have gone in: the file goes back to its whole sections.
       if (ftruncate(append_fd_, static_cast<off_t>(whole_size_)) != 0) tree_.reset();
       return false;
     }
     whole_size_ += section.size();
+    break_first_ = false;
     changed_ = true;
     return true;
   }
@@ -199,7 +262,7 @@ class StoreRegistry : public Registry {
       if (append_fd_ < 0) return false;
       exists_ = true;
       created_ = true;
-      if (!Append(kHeader)) {
+      if (!WriteAppendRecord(lock_fd_, append_fd_, 0) || !Append(kHeader)) {
         // Nothing of it stays: the store is as it was, absent.
         close(append_fd_);
         append_fd_ = -1;
@@ -219,7 +282,8 @@ class StoreRegistry : public Registry {
       return false;
     }
     // A section cut short by a killed run is cut off before the next one.
-    if (whole_size_ != size_ && ftruncate(append_fd_, static_cast<off_t>(whole_size_)) != 0) {
+    if ((whole_size_ != size_ && ftruncate(append_fd_, static_cast<off_t>(whole_size_)) != 0) ||
+        !WriteAppendRecord(lock_fd_, append_fd_, whole_size_)) {
       close(append_fd_);
       append_fd_ = -1;
       return false;
@@ -262,9 +326,12 @@ class StoreRegistry : public Registry {
   // is: it holds the same.
   bool Release() {
     rewritten_size_.reset();
-    if (tree_ && RewriteStore()) return true;
-    if (append_fd_ < 0 || fsync(append_fd_) != 0) return false;
-    return !created_ || SyncDirectoryOf(path_);
+    const bool released = (tree_ && RewriteStore()) ||
+                          (append_fd_ >= 0 && fsync(append_fd_) == 0 &&
+                           (!created_ || SyncDirectoryOf(path_)));
+    // Every section is whole and on disk: nothing is left to cut off.
+    if (released && ftruncate(lock_fd_, 0) != 0) return false;
+    return released;
   }
 
   std::string path_;
@@ -274,6 +341,7 @@ class StoreRegistry : public Registry {
   bool changed_ = false;
   bool created_ = false;        // by this object
   bool header_cut_ = false;     // the file holds only the start of a header
+  bool break_first_ = false;    // the text ends without a line break
   bool keep_mode_ = false;      // the file was there: its mode and owner stay
   std::size_t size_ = 0;        // the file's size as read
   std::size_t whole_size_ = 0;  // up to the end of its last whole section
@@ -298,6 +366,25 @@ std::string RegistryStorePath() {
     base = std::string(home) + "/.config";
   }
   return base + "/pendrake/HKEY_CURRENT_USER.reg";
+}
+
+std::optional<RegistryTree> ReadRegistryStore(const std::string& store_path) {
+  const std::string path = ResolvedStore(store_path);
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return RegistryTree();
+    return std::nullopt;
+  }
+  std::optional<std::string> text = ReadRegularFile(path);
+  if (!text) return std::nullopt;
+  std::optional<AppendRecord> record;
+  const int lock_fd = open((store_path + ".lock").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (lock_fd >= 0) {
+    record = ReadAppendRecord(lock_fd);
+    close(lock_fd);
+  }
+  text->resize(WholeStoreText(*text, info, record));
+  return ParseRegedit4(std::move(*text));
 }
 
 std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path) {

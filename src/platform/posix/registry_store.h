@@ -3,8 +3,10 @@
 #define PENDRAKE_PLATFORM_POSIX_REGISTRY_STORE_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "common/regedit4.h"
 #include "platform/platform.h"
 
 namespace pendrake {
@@ -22,6 +24,11 @@ std::string RegistryStorePath();
 /// not parse, or is no regular file, is never written: every operation on it
 /// fails.
 std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path);
+
+/// The tree the store holds, read as a writer reads it (a last section that
+/// a killed writer cut short left out) but without taking its lock: an
+/// empty hive when there is no store, nothing when it does not parse.
+std::optional<RegistryTree> ReadRegistryStore(const std::string& store_path);
 
 }  // namespace pendrake
 

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "common/failure.h"
 #include "common/regedit4.h"
 #include "platform/system_platform.h"
@@ -119,28 +121,113 @@ TEST_F(RegistryStoreTest, ADamagedStoreIsNeverWritten) {
 
 // A run killed in the middle of appending a change leaves that section cut
 // short: it is left out, cut off before the next change, and the store that
-// run leaves is the whole table.
-TEST_F(RegistryStoreTest, ASectionCutShortIsLeftOutAndCutOff) {
-  fs::create_directories(fs::path(store_).parent_path());
-  WriteWholeFile(store_,
-                 "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"keep\"=\"yes\"\r\n\r\n"
-                 "[-HKEY_CURRENT_USER\\Software\\Other]\r\n\r\n"
-                 "[HKEY_CURRENT_USER\\Software\\Other]\r\n\"keep\"=\"y");
-  {
-    std::unique_ptr<Registry> registry = OpenRegistryStore(store_);
-    ASSERT_TRUE(registry->CreateKey("Software\\Mine"));
-    // The appended change follows the last whole section.
-    EXPECT_EQ(
-        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"keep\"=\"yes\"\r\n\r\n"
-        "[-HKEY_CURRENT_USER\\Software\\Other]\r\n\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Mine]\r\n\r\n",
-        ReadWholeFile(store_));
+// run leaves is the whole table. Only what the killed run appended is cut:
+// a user's store may end without a line break, and its last line stays.
+struct KilledCase {
+  const char* name;
+  std::string before;  // the store the killed run found
+  std::string cut;     // the start of a section, where that run was killed
+  std::string kept;    // the user's key whose value must stay
+  std::string value;   // and its data
+};
+
+TEST_F(RegistryStoreTest, OnlyASectionThatAKilledRunCutShortIsLeftOut) {
+  const std::string other = "[HKEY_CURRENT_USER\\Software\\Other]";
+  const KilledCase cases[] = {
+      {"ending in CR LF", "REGEDIT4\r\n\r\n" + other + "\r\n\"keep\"=\"yes\"\r\n\r\n",
+       "[HKEY_CURRENT_USER\\Software\\Mine]\r\n\"v\"=\"y", "Software\\Other", "yes"},
+      {"a last value without a line break", "REGEDIT4\r\n\r\n" + other + "\r\n\"keep\"=\"yes\"",
+       "[-HKEY_CURRENT_USER\\Software\\Mi", "Software\\Other", "yes"},
+      // A value cut in the middle of its data that still reads as a value.
+      {"a last value in LF lines", "REGEDIT4\n\n" + other + "\n\"keep\"=\"yes\"",
+       "[HKEY_CURRENT_USER\\Software\\Mine]\r\n\"v\"=hex:01,0", "Software\\Other", "yes"},
+  };
+  for (const KilledCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(fs::path(store_).parent_path());
+    fs::create_directories(fs::path(store_).parent_path());
+    WriteWholeFile(store_, c.before);
+    // A run that appends a key and is killed while appending the next
+    // change, part of which reached the file.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::unique_ptr<Registry> registry = OpenRegistryStore(store_);
+      if (!registry->CreateKey("Software\\Mine")) _exit(1);
+      std::ofstream(store_, std::ios::binary | std::ios::app) << c.cut;
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    std::optional<RegistryTree> read = ReadRegistryStore(store_);
+    ASSERT_TRUE(read.has_value()) << ReadWholeFile(store_);
+    EXPECT_TRUE(read->HasKey("Software\\Mine"));
+    EXPECT_EQ(nullptr, read->FindValue("Software\\Mine", "v"));
+    {
+      std::unique_ptr<Registry> registry = OpenRegistryStore(store_);
+      ASSERT_TRUE(registry->CreateKey("Software\\Next"));
+      // The appended change follows the last whole section.
+      const std::string text = ReadWholeFile(store_);
+      EXPECT_EQ("[HKEY_CURRENT_USER\\Software\\Next]\r\n\r\n",
+                text.substr(text.rfind("\r\n\r\n[") + 4));
+      EXPECT_EQ(std::string::npos, text.find(c.cut));
+    }
+    read = ParseRegedit4(ReadWholeFile(store_));
+    ASSERT_TRUE(read.has_value()) << "released, the store is an export";
+    ASSERT_NE(nullptr, read->FindValue(c.kept, "keep"));
+    EXPECT_EQ(c.value, read->FindValue(c.kept, "keep")->data);
+    EXPECT_TRUE(read->HasKey("Software\\Mine"));
+    EXPECT_TRUE(read->HasKey("Software\\Next"));
+    EXPECT_EQ(nullptr, read->FindValue("Software\\Mine", "v"));
   }
-  EXPECT_EQ(
-      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n\r\n"
-      "[HKEY_CURRENT_USER\\Software\\Mine]\r\n\r\n",
-      ReadWholeFile(store_))
-      << "released, the store is written out compact";
+}
+
+// Editors save a file without a final line break: its last line, whatever
+// it is, is the user's and stays, and the next change goes on a line of its
+// own.
+TEST_F(RegistryStoreTest, AUsersStoreWithoutAFinalLineBreakKeepsItsLastLine) {
+  struct Case {
+    const char* text;
+    const char* key;    // the user's last key
+    const char* value;  // its last value's name, or nothing
+  };
+  const Case cases[] = {
+      {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"keep\"=\"yes\"",
+       "Software\\Other", "keep"},
+      {"REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"keep\"=dword:00000001",
+       "Software\\Other", "keep"},
+      {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"keep\"=hex:01,02",
+       "Software\\Other", "keep"},
+      {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\A]\r\n\r\n[HKEY_CURRENT_USER\\Software\\Last]",
+       "Software\\Last", nullptr},
+      {"REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Last]", "Software\\Last", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    fs::remove_all(fs::path(store_).parent_path());
+    fs::create_directories(fs::path(store_).parent_path());
+    WriteWholeFile(store_, c.text);
+    const std::optional<RegistryTree> before = ParseRegedit4(c.text);
+    ASSERT_TRUE(before.has_value());
+    {
+      std::unique_ptr<Registry> registry = OpenRegistryStore(store_);
+      ASSERT_TRUE(registry->CreateKey("Software\\Mine"));
+      // Appended on a line of its own; the user's text stays as it was.
+      const std::string text = ReadWholeFile(store_);
+      EXPECT_EQ(std::string(c.text) + "\r\n[HKEY_CURRENT_USER\\Software\\Mine]\r\n\r\n", text);
+    }
+    WriteMountTable(*platform_, "C:\\TOOLS");
+    const std::optional<RegistryTree> after = ParseRegedit4(ReadWholeFile(store_));
+    ASSERT_TRUE(after.has_value());
+    EXPECT_TRUE(after->HasKey(c.key));
+    EXPECT_TRUE(after->HasKey("Software\\Mine"));
+    if (c.value != nullptr) {
+      ASSERT_NE(nullptr, after->FindValue(c.key, c.value));
+      EXPECT_EQ(before->FindValue(c.key, c.value)->data, after->FindValue(c.key, c.value)->data);
+    }
+  }
 }
 
 // Each change is in the file before the next one is made, so a failure in
