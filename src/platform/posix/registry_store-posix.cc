@@ -101,10 +101,9 @@ bool WriteAppendRecord(int lock_fd, int file, std::size_t from) {
   struct stat info {};
   if (fstat(file, &info) != 0) return false;
   char text[96];
-  const int size = std::snprintf(text, sizeof text, "appending %llu %llu %llu\n",
-                                 static_cast<unsigned long long>(info.st_dev),
-                                 static_cast<unsigned long long>(info.st_ino),
-                                 static_cast<unsigned long long>(from));
+  const int size = std::snprintf(
+      text, sizeof text, "appending %llu %llu %llu\n", static_cast<unsigned long long>(info.st_dev),
+      static_cast<unsigned long long>(info.st_ino), static_cast<unsigned long long>(from));
   return size > 0 && ftruncate(lock_fd, 0) == 0 &&
          pwrite(lock_fd, text, static_cast<std::size_t>(size), 0) == size && fsync(lock_fd) == 0;
 }
@@ -326,9 +325,8 @@ class StoreRegistry : public Registry {
   // is: it holds the same.
   bool Release() {
     rewritten_size_.reset();
-    const bool released = (tree_ && RewriteStore()) ||
-                          (append_fd_ >= 0 && fsync(append_fd_) == 0 &&
-                           (!created_ || SyncDirectoryOf(path_)));
+    const bool released = (tree_ && RewriteStore()) || (append_fd_ >= 0 && fsync(append_fd_) == 0 &&
+                                                        (!created_ || SyncDirectoryOf(path_)));
     // Every section is whole and on disk: nothing is left to cut off.
     if (released && ftruncate(lock_fd_, 0) != 0) return false;
     return released;

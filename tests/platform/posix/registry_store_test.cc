@@ -200,7 +200,8 @@ TEST_F(RegistryStoreTest, AUsersStoreWithoutAFinalLineBreakKeepsItsLastLine) {
        "Software\\Other", "keep"},
       {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"keep\"=hex:01,02",
        "Software\\Other", "keep"},
-      {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\A]\r\n\r\n[HKEY_CURRENT_USER\\Software\\Last]",
+      {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\A]\r\n\r\n[HKEY_CURRENT_"
+       "USER\\Software\\Last]",
        "Software\\Last", nullptr},
       {"REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Last]", "Software\\Last", nullptr},
   };
