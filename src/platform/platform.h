@@ -147,6 +147,13 @@ class Platform {
   /// never replaced.
   virtual bool CopyFile(const std::string& source, const std::string& destination,
                         bool fail_if_exists) = 0;
+  /// Tidies what a killed run left beside `target` under this program's own
+  /// names for it (TemporaryNameFor, AsideNameFor), without waiting: a
+  /// temporary whose writer is gone is removed, an old file set aside goes
+  /// back to its name or, when a new one took it, goes. A live run's
+  /// temporary and every other file stay. For a target that this run leaves
+  /// as it is (ReplaceFile and CopyFile tidy their own).
+  virtual void SweepLeftovers(const std::string& target) = 0;
 
   // Registry.
 

@@ -7,6 +7,9 @@ namespace pendrake {
 bool CopyInstallFile(Console& console, Platform& platform, const std::string& source,
                      const std::string& name, const std::string& destination_dir) {
   const std::string destination = destination_dir + "\\" + name;
+  // Kept or replaced, the copy is left with nothing of a killed run's
+  // beside it.
+  platform.SweepLeftovers(destination);
   bool copied = false;
   if (!platform.FindFileDate(destination)) {
     // Also when something stands there that is no dated file, such as a

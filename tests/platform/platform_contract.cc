@@ -139,6 +139,26 @@ TEST_P(PlatformContract, ReplaceFileClearsAKilledRunsTemporaryOnly) {
       Search(platform(), world().Root() + "*"));
 }
 
+// A run that keeps its copy still tidies what a killed run left beside it,
+// and only that.
+TEST_P(PlatformContract, SweepLeftoversRemovesOnlyADeadRunsTemporary) {
+  world().MakeFile("cygwinb19.dll", "the kept copy");
+  world().MakeFile("cygwinb19.~pd", "half a copy");
+  world().MakeFile("tar.exe", "old");
+  world().MakeFile("tar.~pd", "being written");
+  world().HoldAsALiveRun("tar.~pd");
+  world().MakeFile("cygwinb19.dll.~pd32", "a user's");
+  world().MakeFile("report.~pd", "a user's");
+  for (const char* target : {"cygwinb19.dll", "tar.exe", "bzip2.exe"}) {
+    platform().SweepLeftovers(target);
+  }
+  EXPECT_EQ((std::vector<std::string>{".", "..", "cygwinb19.dll", "cygwinb19.dll.~pd32",
+                                      "report.~pd", "tar.exe", "tar.~pd"}),
+            Search(platform(), world().Root() + "*"));
+  EXPECT_EQ("the kept copy", world().ReadFile("cygwinb19.dll"));
+  EXPECT_EQ("being written", world().ReadFile("tar.~pd"));
+}
+
 TEST_P(PlatformContract, ReplaceFileNeedsItsDirectory) {
   EXPECT_EQ(ReplaceResult::kFailed, platform().ReplaceFile("missing\\setenv.bat", "x"));
   EXPECT_FALSE(world().Exists("missing"));

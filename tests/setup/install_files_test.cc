@@ -68,7 +68,10 @@ TEST_P(CopyInstallFileTest, CopiesOrKeepsAsTheDatesSay) {
     WriteWholeFile("tar.exe", kNew);
     fs::last_write_time("tar.exe", base);
   }
-  if (c.bin_present) fs::create_directory("bin");
+  if (c.bin_present) {
+    fs::create_directory("bin");
+    WriteWholeFile("bin/tar.~pd", "half a copy, left by a killed run");
+  }
   if (c.destination == kFile) {
     WriteWholeFile("bin/tar.exe", kInstalled);
     fs::last_write_time("bin/tar.exe", base + c.destination_offset);
@@ -99,6 +102,8 @@ TEST_P(CopyInstallFileTest, CopiesOrKeepsAsTheDatesSay) {
   if (c.destination == kDirectory) {
     EXPECT_TRUE(fs::is_directory("bin/tar.exe"));
   }
+  EXPECT_FALSE(fs::exists("bin/tar.~pd"))
+      << "a killed run's temporary goes, whether the copy is made or kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopyInstallFileTest, testing::ValuesIn(kCopyCases),

@@ -179,6 +179,8 @@ const char* OpName(Op op) {
       return "FileDate";
     case Op::kCopyFile:
       return "CopyFile";
+    case Op::kSweepLeftovers:
+      return "SweepLeftovers";
     case Op::kRegOpen:
       return "RegOpen";
     case Op::kRegDeleteTree:
@@ -249,6 +251,15 @@ void FakePlatform::SetReadOnly(const std::string& path) {
     return;
   }
   entry->read_only = true;
+}
+
+void FakePlatform::SetHeld(const std::string& path) {
+  FakeEntry* entry = Lookup(path);
+  if (entry == nullptr) {
+    ADD_FAILURE() << "no entry " << path;
+    return;
+  }
+  entry->held = true;
 }
 
 void FakePlatform::SetDate(const std::string& path, std::optional<std::uint32_t> date) {
@@ -490,8 +501,7 @@ ReplaceResult FakePlatform::ReplaceFile(const std::string& path, const std::stri
   const FakeEntry* existing = Find(full);
   if (existing != nullptr && existing->directory) return ReplaceResult::kFailed;
   if (existing != nullptr && existing->read_only) return ReplaceResult::kKeptReadOnly;
-  if (!ParentIsDirectory(full)) return ReplaceResult::kFailed;
-  ClearLeftover(full);
+  if (!ParentIsDirectory(full) || !ClearLeftover(full)) return ReplaceResult::kFailed;
   const std::string spelled = existing != nullptr ? existing->path : full;
   entries_[Upper(lead_bytes, full)] = FakeEntry{spelled, false, bytes, false, kNow};
   return ReplaceResult::kReplaced;
@@ -557,7 +567,7 @@ bool FakePlatform::CopyFile(const std::string& source, const std::string& destin
   if (existing != nullptr && (existing->directory || fail_if_exists || existing->read_only)) {
     return false;
   }
-  ClearLeftover(target);
+  if (!ClearLeftover(target)) return false;
   FakeEntry copy = *from;  // contents and date; never read-only
   copy.read_only = false;
   copy.path = existing != nullptr ? existing->path : target;
@@ -567,9 +577,17 @@ bool FakePlatform::CopyFile(const std::string& source, const std::string& destin
 
 LeadBytes FakePlatform::AnsiLeadBytes() { return lead_bytes; }
 
-void FakePlatform::ClearLeftover(const std::string& full) {
+void FakePlatform::SweepLeftovers(const std::string& target) {
+  Record(Op::kSweepLeftovers, target);
+  ClearLeftover(Resolve(target));
+}
+
+bool FakePlatform::ClearLeftover(const std::string& full) {
   const auto leftover = entries_.find(Upper(lead_bytes, TemporaryNameFor(full)));
-  if (leftover != entries_.end() && !leftover->second.directory) entries_.erase(leftover);
+  if (leftover == entries_.end()) return true;
+  if (leftover->second.directory || leftover->second.held) return false;
+  entries_.erase(leftover);
+  return true;
 }
 
 LeadBytes FakePlatform::Cp932LeadBytes() {

@@ -38,6 +38,7 @@ enum class Op {
   kFindFileDate,
   kFileDate,
   kCopyFile,
+  kSweepLeftovers,
   kRegOpen,
   kRegDeleteTree,
   kRegCreateKey,
@@ -70,6 +71,8 @@ struct FakeEntry {
   /// The last-write time as a DOS date-time; nothing for a date a DOS date
   /// cannot hold (before 1980).
   std::optional<std::uint32_t> date;
+  /// Held open by a live run that is writing it: never removed.
+  bool held = false;
 };
 
 class FakePlatform : public Platform {
@@ -114,6 +117,8 @@ class FakePlatform : public Platform {
                std::optional<std::uint32_t> date = kNow);
   /// Marks an existing entry read-only.
   void SetReadOnly(const std::string& path);
+  /// Makes the file as one a live run holds open while it writes it.
+  void SetHeld(const std::string& path);
   /// Gives an existing entry a last-write time (nothing: before 1980).
   void SetDate(const std::string& path, std::optional<std::uint32_t> date);
   /// The entry a path names, resolved as the platform resolves it; null when
@@ -185,6 +190,7 @@ class FakePlatform : public Platform {
   std::optional<std::uint32_t> FileDate(const std::string& path) override;
   bool CopyFile(const std::string& source, const std::string& destination,
                 bool fail_if_exists) override;
+  void SweepLeftovers(const std::string& target) override;
   std::unique_ptr<Registry> OpenRegistry() override;
   ProcessResult RunAndWait(const std::string& application,
                            const std::string& command_line) override;
@@ -213,9 +219,9 @@ class FakePlatform : public Platform {
   bool ParentIsDirectory(const std::string& full) const;
   bool FitsPathLimit(const std::string& full) const;
   /// Removes what a killed run left under the temporary name of the file
-  /// `full`, as the backends do before they write it; no run of the fake's
-  /// is ever still writing one.
-  void ClearLeftover(const std::string& full);
+  /// `full`, as the backends do before they write it. A live run's (held)
+  /// stays: false, as when a backend has waited for it in vain.
+  bool ClearLeftover(const std::string& full);
   std::vector<const FakeEntry*> Children(const std::string& full) const;
 
   std::string current_directory_ = "C:\\DIST";

@@ -270,6 +270,9 @@ class PosixPlatform : public Platform {
     return copied;
   }
 
+  // Nothing is ever set aside here: a rename replaces in one step.
+  void SweepLeftovers(const std::string& target) override { SweepLeftover(NativePath(target)); }
+
   std::unique_ptr<Registry> OpenRegistry() override {
     return OpenRegistryStore(RegistryStorePath());
   }

@@ -35,10 +35,10 @@ bool StillAt(int fd, const std::string& path) {
 // temporary exists, and the system drops the lock of a process that is
 // gone, so a temporary that can be locked is a dead run's. One that cannot
 // is a live run's, written right now: this run waits for it to be renamed
-// into place. False when the name is still taken after the wait, or holds
-// something that is no regular file.
-bool ClearLeftover(const std::string& temp) {
-  for (int step = 0; step < kLeftoverWaits; ++step) {
+// into place, for up to `waits` steps. False when the name is still taken
+// after the wait, or holds something that is no regular file.
+bool ClearLeftover(const std::string& temp, int waits = kLeftoverWaits) {
+  for (int step = 0; step < waits; ++step) {
     const int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT;
     struct stat info {};
@@ -52,7 +52,7 @@ bool ClearLeftover(const std::string& temp) {
     const bool removed = dead && StillAt(fd, temp) && unlink(temp.c_str()) == 0;
     close(fd);
     if (removed) return true;
-    if (!dead) usleep(static_cast<useconds_t>(kLeftoverWaitMs) * 1000);
+    if (!dead && step + 1 < waits) usleep(static_cast<useconds_t>(kLeftoverWaitMs) * 1000);
   }
   return false;
 }
@@ -75,6 +75,8 @@ int CreateLocked(const std::string& temp, mode_t mode) {
 }
 
 }  // namespace
+
+void SweepLeftover(const std::string& target) { ClearLeftover(TemporaryNameFor(target), 1); }
 
 bool WriteAll(int fd, const char* bytes, std::size_t size) {
   std::size_t done = 0;

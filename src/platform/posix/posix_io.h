@@ -34,6 +34,10 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 bool WriteBeside(const std::string& target, mode_t mode, bool replace,
                  const std::function<bool(int fd)>& fill);
 
+/// Removes the temporary beside `target` (TemporaryNameFor) when a killed
+/// run left it; a live run's, locked by its writer, stays.
+void SweepLeftover(const std::string& target);
+
 /// Puts the directory holding `path` on disk, with the names in it (after a
 /// rename into it); false when the system reports an error.
 bool SyncDirectoryOf(const std::string& path);

@@ -11,6 +11,7 @@
 #undef ReplaceFile
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,17 +84,70 @@ bool RemoveOurFile(const std::string& path) {
   return DeleteFileA(path.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+std::string FullPathOf(const std::string& path) {
+  char* file_part = nullptr;
+  const DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, &file_part);
+  if (needed == 0) return std::string();
+  std::vector<char> buffer(needed + 1);
+  const DWORD length =
+      GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), &file_part);
+  if (length == 0 || length >= buffer.size()) return std::string();
+  return std::string(buffer.data(), length);
+}
+
+// Runs on one machine take turns at a temporary's name. Each holds a named
+// mutex for the name from before it clears the name until its file is in
+// place or removed, and the system lets go of the mutex of a process that
+// ends, killed or not; so a temporary found while holding the turn is a dead
+// run's, even in the moments when its writer has closed it to rename it. The
+// mutex is named by the full path, letters upper-cased; a run on another
+// machine, over a network share, is seen only while it holds its temporary
+// open (see ClearLeftover).
+class TemporaryTurn {
+ public:
+  TemporaryTurn(const std::string& temp, DWORD wait_ms) {
+    std::uint32_t hash = 2166136261U;  // FNV-1a
+    for (char c : FullPathOf(temp)) {
+      hash =
+          (hash ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)) * 16777619U;
+    }
+    char name[] = "pendrake temporary 00000000";
+    for (std::size_t digit = sizeof name - 2; hash != 0; --digit, hash >>= 4) {
+      name[digit] = "0123456789ABCDEF"[hash & 0xF];
+    }
+    mutex_ = CreateMutexA(nullptr, FALSE, name);
+    if (mutex_ == nullptr) return;
+    const DWORD waited = WaitForSingleObject(mutex_, wait_ms);
+    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+  }
+  ~TemporaryTurn() {
+    if (held_) ReleaseMutex(mutex_);
+    if (mutex_ != nullptr) CloseHandle(mutex_);
+  }
+  TemporaryTurn(const TemporaryTurn&) = delete;
+  TemporaryTurn& operator=(const TemporaryTurn&) = delete;
+
+  // Whether another run is at the name now (its turn outlasted the wait).
+  bool Busy() const { return mutex_ != nullptr && !held_; }
+
+ private:
+  HANDLE mutex_ = nullptr;
+  bool held_ = false;
+};
+
+constexpr DWORD kLeftoverWaitAll = static_cast<DWORD>(kLeftoverWaits) * kLeftoverWaitMs;
+
 // Frees the name `temp`: a file that a killed run left there is removed; one
 // that a run still going holds open (sharing no deletion) is never removed
-// but waited for, as that run puts it in place within moments. False when
-// the name is still taken after the wait.
-bool ClearLeftover(const std::string& temp) {
-  for (int step = 0; step < kLeftoverWaits; ++step) {
+// but waited for, as that run puts it in place within moments, for up to
+// `waits` steps. False when the name is still taken after the wait.
+bool ClearLeftover(const std::string& temp, int waits = kLeftoverWaits) {
+  for (int step = 0; step < waits; ++step) {
     if (RemoveOurFile(temp)) return true;
     // Windows 95 answers a file held open with ERROR_ACCESS_DENIED.
     const DWORD error = GetLastError();
     if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return false;
-    Sleep(kLeftoverWaitMs);
+    if (step + 1 < waits) Sleep(kLeftoverWaitMs);
   }
   return false;
 }
@@ -248,19 +302,13 @@ class Win32Platform : public Platform {
     return std::make_unique<Win32Search>(handle);
   }
 
-  std::string FullPath(const std::string& path) override {
-    char* file_part = nullptr;
-    const DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, &file_part);
-    if (needed == 0) return std::string();
-    std::vector<char> buffer(needed + 1);
-    const DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()),
-                                          buffer.data(), &file_part);
-    if (length == 0 || length >= buffer.size()) return std::string();
-    return std::string(buffer.data(), length);
-  }
+  std::string FullPath(const std::string& path) override { return FullPathOf(path); }
 
   ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) override {
     if (!FitsPathLimit(path, lead_)) return ReplaceResult::kFailed;
+    const std::string temp = TemporaryNameFor(path);
+    const TemporaryTurn turn(temp, kLeftoverWaitAll);
+    if (turn.Busy()) return ReplaceResult::kFailed;
     RecoverAside(path);
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
@@ -268,7 +316,6 @@ class Win32Platform : public Platform {
       return ReplaceResult::kKeptReadOnly;
     }
     if (!Replaceable(attributes)) return ReplaceResult::kFailed;
-    const std::string temp = TemporaryNameFor(path);
     if (!WriteNewFile(temp, bytes) || !PutInPlace(temp, path)) {
       RemoveOurFile(temp);
       return ReplaceResult::kFailed;
@@ -339,18 +386,28 @@ class Win32Platform : public Platform {
   bool CopyFile(const std::string& source, const std::string& destination,
                 bool fail_if_exists) override {
     if (!FitsPathLimit(destination, lead_)) return false;
+    const std::string temp = TemporaryNameFor(destination);
+    const TemporaryTurn turn(temp, kLeftoverWaitAll);
+    if (turn.Busy()) return false;
     RecoverAside(destination);
     const DWORD attributes = GetFileAttributesA(destination.c_str());
     if (fail_if_exists ? attributes != INVALID_FILE_ATTRIBUTES : !Replaceable(attributes)) {
       return false;
     }
-    const std::string temp = TemporaryNameFor(destination);
     if (!ClearLeftover(temp)) return false;
     const bool copied = CopyFileA(source.c_str(), temp.c_str(), TRUE) && PutOnDisk(temp) &&
                         (fail_if_exists ? MoveFileA(temp.c_str(), destination.c_str()) != 0
                                         : PutInPlace(temp, destination));
     if (!copied) RemoveOurFile(temp);
     return copied;
+  }
+
+  void SweepLeftovers(const std::string& target) override {
+    const std::string temp = TemporaryNameFor(target);
+    const TemporaryTurn turn(temp, 0);
+    if (turn.Busy()) return;  // a live run is writing the target now
+    RecoverAside(target);
+    ClearLeftover(temp, 1);
   }
 
   std::unique_ptr<Registry> OpenRegistry() override { return OpenWin32Registry(); }

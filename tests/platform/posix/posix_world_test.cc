@@ -2,8 +2,10 @@
 // directory, the registry store in that directory, the real probe program.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -38,6 +40,7 @@ class PosixWorld : public PlatformWorld {
     setenv("XDG_CONFIG_HOME", (dir_.path() / "config").c_str(), 1);
   }
   ~PosixWorld() override {
+    for (int fd : held_) close(fd);
     if (previous_config_) {
       setenv("XDG_CONFIG_HOME", previous_config_->c_str(), 1);
     } else {
@@ -54,6 +57,13 @@ class PosixWorld : public PlatformWorld {
     WriteWholeFile(Native(name), bytes);
   }
   void MakeDirectory(const std::string& name) override { fs::create_directory(Native(name)); }
+  // A writer holds a lock on its temporary for as long as it exists.
+  void HoldAsALiveRun(const std::string& name) override {
+    const int fd = open(Native(name).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    held_.push_back(fd);
+    ASSERT_EQ(0, flock(fd, LOCK_EX));
+  }
   void MakeReadOnly(const std::string& name) override {
     fs::permissions(Native(name),
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -118,6 +128,7 @@ class PosixWorld : public PlatformWorld {
   ScopedTempDir dir_;
   std::optional<std::string> previous_config_;
   std::unique_ptr<Platform> platform_;
+  std::vector<int> held_;
 };
 
 PENDRAKE_PLATFORM_CONTRACT(

@@ -35,6 +35,7 @@ class Win32World : public PlatformWorld {
  public:
   Win32World() : platform_(MakeSystemPlatform(0, nullptr)) {}
   ~Win32World() override {
+    for (HANDLE file : held_) CloseHandle(file);
     for (const std::string& key : refused_) DeleteKeyTree(HKEY_CURRENT_USER, key);
   }
   Win32World(const Win32World&) = delete;
@@ -47,6 +48,14 @@ class Win32World : public PlatformWorld {
     WriteWholeFile(name, bytes);
   }
   void MakeDirectory(const std::string& name) override { CreateDirectoryA(name.c_str(), nullptr); }
+  // A writer keeps its temporary open, sharing no deletion, until it is in
+  // place.
+  void HoldAsALiveRun(const std::string& name) override {
+    const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    held_.push_back(file);
+  }
   void MakeReadOnly(const std::string& name) override {
     SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_READONLY);
   }
@@ -121,6 +130,7 @@ class Win32World : public PlatformWorld {
   ScopedTempDir dir_;
   std::vector<std::string> refused_;
   std::unique_ptr<Platform> platform_;
+  std::vector<HANDLE> held_;
 };
 
 PENDRAKE_PLATFORM_CONTRACT(
