@@ -2,13 +2,14 @@
 # Fault drills: the Linux program run as a process while its environment
 # breaks under it, each with what must be true afterwards.
 #
-#   drills.sh DRILL INSTALL_EXE STORE_DUMP FAIL_RENAME_LIB
+#   drills.sh DRILL INSTALL_EXE STORE_DUMP FAIL_RENAME_LIB CRASH_AT_LIB
 source "$(dirname "$0")/../e2e/lib.sh"
 
 drill=$1
 program=$2
 store_dump=$3
 fail_rename=$4
+crash_at=$5
 dist="$work/dist"
 store="$XDG_CONFIG_HOME/pendrake/HKEY_CURRENT_USER.reg"
 # A sanitizer build's runtime must not mind a library preloaded before it.
@@ -377,6 +378,89 @@ plain_rename)
   expect_ending "Install Complete" "plain rename onto a name"
   [ "$(cat "$dist/base.bz2.installed")" = "marked earlier" ] || fail "the marked archive was replaced"
   expect_file "$dist/base.bz2"
+  ;;
+
+crash_every_call)
+  # A rerun over an earlier install, killed at each of its file-system calls
+  # in turn (crash_at.cc), each time followed by a run that is not. After
+  # the kill, setenv.bat, each copy and the store are the old file whole or
+  # the new one whole, and every key of the user's is there; after the next
+  # run, the install is whole and nothing of ours is left beside it.
+  tools="$work/tools"
+  bin="$tools/pendrake/bin"
+  mkdir -p "$(dirname "$store")" "$bin"
+  # The user's own: a key in a store saved without a final line break, and
+  # a file that looks like a temporary but is no name of ours.
+  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"keep"="yes"' >"$store"
+  printf 'the user'"'"'s' >"$bin/report.~pd"
+  run "$dist" "$tools"
+  expect_status "the earlier install" 0 "$status"
+  cp "$bin/cygwinb19.dll" "$work/old.dll"
+  cp "$tools/setenv.bat" "$work/setenv.bat"
+  # The rerun copies every install file again, the runtime DLL changed.
+  printf 'the next runtime DLL\n' >"$dist/cygwinb19.dll"
+  touch -d '+1 hour' "$dist"/install.exe "$dist"/tar.exe "$dist"/bzip2.exe "$dist"/cygwinb19.dll
+  restore_archives
+  rm -rf "$work/before"
+  mkdir "$work/before"
+  cp -a "$tools" "$XDG_CONFIG_HOME" "$work/before/"
+  expected_table=$(mount_table_export "$tools")
+
+  restore_state() {
+    rm -rf "$tools" "$XDG_CONFIG_HOME"
+    cp -a "$work/before/tools" "$tools"
+    cp -a "$work/before/$(basename "$XDG_CONFIG_HOME")" "$XDG_CONFIG_HOME"
+    restore_archives
+  }
+  # whole_files WHEN: each of our files is one of its whole forms, and the
+  # user's key is in the store.
+  whole_files() {
+    cmp -s "$tools/setenv.bat" "$work/setenv.bat" || fail "$1: setenv.bat is not whole"
+    cmp -s "$bin/cygwinb19.dll" "$work/old.dll" || cmp -s "$bin/cygwinb19.dll" "$dist/cygwinb19.dll" ||
+      fail "$1: the runtime DLL copy is neither the old one nor the new one whole"
+    for file in install.exe tar.exe bzip2.exe; do
+      cmp -s "$bin/$file" "$dist/$file" || fail "$1: $file is not whole"
+    done
+    store_values | grep -qF 'Software\Other|keep|1|yes' || fail "$1: the user's key is gone"
+  }
+
+  restore_state
+  rm -f "$work/count"
+  (cd "$dist" && LD_PRELOAD="$crash_at" PENDRAKE_CRASH_COUNT="$work/count" \
+    "$dist/install.exe" "$tools" </dev/null >/dev/null 2>&1) || fail "the counted run failed"
+  total=$(cat "$work/count")
+  [ "$total" -gt 20 ] || fail "only $total calls counted"
+  for point in $(seq 1 "$total"); do
+    restore_state
+    status=0
+    (cd "$dist" && LD_PRELOAD="$crash_at" PENDRAKE_CRASH_AT=$point \
+      exec "$dist/install.exe" "$tools" </dev/null >/dev/null 2>&1) || status=$?
+    [ "$status" -eq 137 ] || fail "call $point: the run was not killed (status $status)"
+    whole_files "killed at call $point"
+    left=$(ls "$dist"/*.bz2 2>/dev/null || true)
+    run "$dist" "$tools"
+    if [ -n "$left" ]; then
+      expect_status "the run after call $point" 0 "$status"
+      expect_ending "Install Complete" "the run after call $point"
+      cmp -s "$bin/cygwinb19.dll" "$dist/cygwinb19.dll" || fail "after call $point: the DLL is old"
+    else
+      # Every archive was marked before the kill: nothing is left to expand,
+      # and the run stops before the copies. A copy's temporary that the
+      # killed run left stays until a run reaches the copies again.
+      expect_ending "Unable to find install files(*.bz2)!" "the run after call $point"
+      whole_files "the run after call $point"
+      restore_archives
+      run "$dist" "$tools"
+      expect_status "the run after call $point, archives back" 0 "$status"
+    fi
+    whole_files "the run after call $point"
+    [ "$(settings_sections "$store")" = "$expected_table" ] ||
+      fail "after call $point: the mount table is not whole"
+    beside=$( (ls -A "$tools" "$bin" "$(dirname "$store")" | grep '~p' | grep -v -x 'report.~pd') || true)
+    [ -z "$beside" ] || fail "after call $point: left beside: $beside"
+    [ "$failures" -eq 0 ] || break
+  done
+  echo "crash points: $total"
   ;;
 
 *)
