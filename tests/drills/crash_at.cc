@@ -66,12 +66,12 @@ __attribute__((destructor)) void WriteCount() {
 }  // namespace
 
 // Each function counts its call and then does what the C library does.
-#define PASS_THROUGH(result, name, params, args)                  \
-  extern "C" result name params {                                 \
-    using Function = result(*) params;                            \
-    static const auto real = Next<Function>(#name);               \
-    Point();                                                      \
-    return real args;                                             \
+#define PASS_THROUGH(result, name, params, args)    \
+  extern "C" result name params {                   \
+    using Function = result(*) params;              \
+    static const auto real = Next<Function>(#name); \
+    Point();                                        \
+    return real args;                               \
   }
 
 PASS_THROUGH(ssize_t, read, (int fd, void* bytes, size_t size), (fd, bytes, size))
