@@ -5,16 +5,22 @@
 #
 #   make-dist.sh DIR INSTALL_EXE [TAR_EXE [BZIP2_EXE]]
 #
-# TAR_EXE and BZIP2_EXE default to the system's GNU tar and bzip2.
+# TAR_EXE and BZIP2_EXE default to the system's GNU tar and bzip2. An empty
+# INSTALL_EXE leaves install.exe out: the shipper's files, as the release
+# kit (make-release.sh) takes them.
 set -euo pipefail
 
-dist=${1:?usage: make-dist.sh DIR INSTALL_EXE [TAR_EXE [BZIP2_EXE]]}
-install_exe=${2:?usage: make-dist.sh DIR INSTALL_EXE [TAR_EXE [BZIP2_EXE]]}
+if [ $# -lt 2 ] || [ $# -gt 4 ] || [ -z "$1" ]; then
+  echo "usage: make-dist.sh DIR INSTALL_EXE [TAR_EXE [BZIP2_EXE]]" >&2
+  exit 2
+fi
+mkdir -p "$1"
+dist=$(cd "$1" && pwd)
+install_exe=$2
 tar_exe=${3:-$(command -v tar)}
 bzip2_exe=${4:-$(command -v bzip2)}
 
-mkdir -p "$dist"
-cp "$install_exe" "$dist/install.exe"
+[ -z "$install_exe" ] || cp "$install_exe" "$dist/install.exe"
 cp "$tar_exe" "$dist/tar.exe"
 cp "$bzip2_exe" "$dist/bzip2.exe"
 printf 'stand-in for the POSIX-emulation runtime DLL\n' > "$dist/cygwinb19.dll"

@@ -511,6 +511,54 @@ read_only_dist)
   expect_file "$dist/extra.bz2"
   ;;
 
+cdrom)
+  # The release kit's CD image, as the shipper burns it: extracted, mounted
+  # read-only and mapped as drive D: of type cdrom. From D:\ the user types
+  # "install C:\TOOLS", later "D:\install C:\TOOLS"; both runs are complete
+  # and setenv.bat puts the tools on PATH.
+  command -v xorriso >/dev/null || { fail "xorriso is missing"; finish; }
+  "$repo/scripts/make-dist.sh" "$work/shipped" "" "$4"
+  PENDRAKE_INSTALL_EXE=$program "$repo/scripts/make-release.sh" "$work/shipped" "$work/kit" \
+    >/dev/null || fail "the kit refused the sample"
+  xorriso -no_rc -osirrox on -indev "$work/kit/pendrake-r4.iso" -extract / "$work/cd" \
+    >/dev/null 2>&1 || fail "the CD image could not be extracted"
+  mount --bind "$work/cd" "$work/cd" && mount -o remount,bind,ro "$work/cd" "$work/cd" ||
+    { fail "could not mount the CD read-only (this test needs root)"; finish; }
+  tools="$WINEPREFIX/dosdevices/c:/TOOLS"
+  cleanup_cdrom() {
+    reg delete 'HKLM\Software\Wine\Drives' /v d: /f >/dev/null 2>&1 || true
+    rm -f "$WINEPREFIX/dosdevices/d:"
+    umount "$work/cd" 2>/dev/null || true
+    rm -rf "$tools"
+  }
+  trap cleanup_cdrom EXIT
+  rm -rf "$tools"
+  ln -sfn "$work/cd" "$WINEPREFIX/dosdevices/d:"
+  reg add 'HKLM\Software\Wine\Drives' /v d: /d cdrom /f >/dev/null
+  # The tests' tar.exe runs GNU tar through a script the CD does not hold.
+  export PENDRAKE_TAR_SCRIPT="Z:${repo//\//\\}\\tests\\wine\\tar-unix.sh"
+  for typed in 'install C:\TOOLS' 'D:\install C:\TOOLS'; do
+    status=0
+    (cd "$work" && "$wine" cmd /c "d: && cd \\ && $typed" </dev/null >"$work/out" 2>"$work/err") ||
+      status=$?
+    expect_status "$typed" 0 "$status"
+    [ "$(tail -n 1 "$work/out" | tr -d '\r')" = "Install Complete" ] ||
+      fail "$typed ended: $(tail -n 3 "$work/out")"
+    expect_file "$tools/pendrake/bin/hello"
+    for file in install.exe tar.exe bzip2.exe cygwinb19.dll; do
+      cmp -s "$work/cd/$file" "$tools/pendrake/bin/$file" || fail "$typed: $file was not copied"
+    done
+  done
+  crlf '@call C:\TOOLS\setenv.bat' '@set PATH' >"$work/check.bat"
+  path=$(cd "$work" && "$wine" cmd /c check.bat </dev/null | tr -d '\r' | grep -i '^path=' |
+    head -n 1)
+  case ${path:5} in
+  'C:\TOOLS\pendrake\bin;'?*) ;;
+  *) fail "setenv.bat left PATH as: ${path:5}" ;;
+  esac
+  cleanup_cdrom
+  ;;
+
 long_paths)
   # Every file whose path fits MAX_PATH (259 characters) is written, through
   # temporaries of the same length; a target beyond it is the only failure,

@@ -3,9 +3,10 @@
 //
 // Wine starts a Unix script from CreateProcessA but hands back no process
 // handle, so nothing can wait for it. This program starts tar-unix.sh, which
-// lies beside it, with its own command line, waits for the status file the
-// script writes last, and exits with that status, so the installer sees a
-// child that runs, ends and reports like the real tool.
+// lies beside it (or where PENDRAKE_TAR_SCRIPT names, when the distribution
+// is a CD image that holds only what ships), with its own command line, waits for the status file
+// the script writes last, and exits with that status, so the installer sees a child that runs, ends
+// and reports like the real tool.
 #include <windows.h>
 
 #include <string>
@@ -38,7 +39,11 @@ int main() {
   if (status_unix == nullptr) return 126;
   SetEnvironmentVariableA("PENDRAKE_TAR_STATUS", status_unix);
 
-  const std::string script = dir + "tar-unix.sh";
+  char named[MAX_PATH];
+  const DWORD named_length = GetEnvironmentVariableA("PENDRAKE_TAR_SCRIPT", named, sizeof named);
+  const std::string script = named_length > 0 && named_length < sizeof named
+                                 ? std::string(named, named_length)
+                                 : dir + "tar-unix.sh";
   std::string command_line = GetCommandLineA();
   std::vector<char> line(command_line.begin(), command_line.end());
   line.push_back('\0');
