@@ -63,7 +63,7 @@ restore() {
 by_installer=()
 by_hand=()
 echo "Installing $runs times each way (${#archives[@]} archives, about $expanded MB)..."
-for run in $(seq 1 "$runs"); do
+for _ in $(seq 1 "$runs"); do
   rm -rf "$work/inst" "$XDG_CONFIG_HOME"
   restore "$dist"
   sync
@@ -106,7 +106,7 @@ cp "$dist/bzip2.exe" "$dist/cygwinb19.dll" "$noop/"
 for archive in "${archives[@]}"; do : >"$noop/$archive"; done
 fixed=()
 bare=()
-for run in $(seq 1 $((runs * 4))); do
+for _ in $(seq 1 $((runs * 4))); do
   rm -rf "$work/inst-noop" "$XDG_CONFIG_HOME"
   restore "$noop"
   sync
@@ -158,7 +158,7 @@ for keys in 2000 20000 60000; do
   cp "$work/store-$keys.reg" "$work/floor.reg"
   read -r floor_read floor_write _ < <(cd "$work" && ./store_floor floor.reg $((runs * 2)))
   with_store=()
-  for run in $(seq 1 $((runs * 2))); do
+  for _ in $(seq 1 $((runs * 2))); do
     rm -rf "$work/inst-noop" "$XDG_CONFIG_HOME"
     mkdir -p "$XDG_CONFIG_HOME/pendrake"
     cp "$work/store-$keys.reg" "$XDG_CONFIG_HOME/pendrake/HKEY_CURRENT_USER.reg"

@@ -5,7 +5,7 @@
 # __linux__, a signal's name and the like), and neither backend includes
 # the other's.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 files=$(git ls-files -co --exclude-standard -- 'src/*.cc' 'src/*.h' 2>/dev/null ||
   find src -name '*.cc' -o -name '*.h')
 [ -n "$files" ] || { echo "FAIL: no sources to check"; exit 1; }
@@ -25,6 +25,7 @@ for file in $files; do
     ;;
   esac
   if [ -n "$found" ]; then
+    # shellcheck disable=SC2001 # a prefix on every line, not one substitution
     sed "s|^|FAIL: $file:|" <<<"$found"
     status=1
   fi

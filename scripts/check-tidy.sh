@@ -6,7 +6,7 @@
 #   check-tidy.sh BUILD_DIR
 set -uo pipefail
 build=${1:?usage: check-tidy.sh BUILD_DIR}
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 command -v clang-tidy >/dev/null || { echo "FAIL: clang-tidy is not installed"; exit 1; }
 [ -f "$build/compile_commands.json" ] || { echo "FAIL: no compile_commands.json in $build"; exit 1; }
 # The Win32 backend is left to the compiler's warnings: its headers are

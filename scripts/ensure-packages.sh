@@ -8,7 +8,8 @@
 set -euo pipefail
 
 case ${1:-posix} in
-posix) packages=(cmake make g++ googletest libgtest-dev tar bzip2 clang-format clang-tidy git clang libclang-rt-14-dev
+posix) packages=(cmake make g++ googletest libgtest-dev tar bzip2 clang-format clang-tidy shellcheck git clang
+                 libclang-rt-14-dev
                  zip unzip xorriso) ;;
 # The win32 thread-model compilers (the program must not need winpthreads),
 # and Wine for both: wine32 runs the 32-bit program that ships.

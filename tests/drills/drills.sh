@@ -3,6 +3,7 @@
 # breaks under it, each with what must be true afterwards.
 #
 #   drills.sh DRILL INSTALL_EXE STORE_DUMP FAIL_RENAME_LIB CRASH_AT_LIB
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/../e2e/lib.sh"
 
 drill=$1
@@ -80,7 +81,8 @@ killed_while_writing)
   settings_sections "$store" >"$work/registry"
   mount_table_export "$work/tools-final" >"$work/expected"
   expect_same "store after the kills" "$work/expected" "$work/registry"
-  beside=$(cd "$(dirname "$store")" && ls -A | grep -v -x -e 'HKEY_CURRENT_USER.reg' -e 'HKEY_CURRENT_USER.reg.lock' || true)
+  beside=$(find "$(dirname "$store")" -mindepth 1 -maxdepth 1 ! -name HKEY_CURRENT_USER.reg \
+    ! -name HKEY_CURRENT_USER.reg.lock -printf '%f\n')
   [ -z "$beside" ] || fail "left beside the store: $beside"
   ;;
 
@@ -159,7 +161,7 @@ file_size_limit)
       fail "$file is neither the old copy nor the new one"
     fi
   done
-  ls "$work/tools/pendrake/bin" | grep -q '~pd' && fail "a temporary copy was left behind"
+  [ -z "$(find "$work/tools/pendrake/bin" -name '*~pd*')" ] || fail "a temporary copy was left behind"
   cmp -s "$work/tools/pendrake/bin/cygwinb19.dll" "$dist/cygwinb19.dll" ||
     fail "a copy within the limit was not made"
   [ "$(cat "$work/tools/pendrake/bin/install.exe")" = "an older install.exe" ] ||
@@ -456,7 +458,8 @@ crash_every_call)
     whole_files "the run after call $point"
     [ "$(settings_sections "$store")" = "$expected_table" ] ||
       fail "after call $point: the mount table is not whole"
-    beside=$( (ls -A "$tools" "$bin" "$(dirname "$store")" | grep '~p' | grep -v -x 'report.~pd') || true)
+    beside=$(find "$tools" "$bin" "$(dirname "$store")" -maxdepth 1 -name '*~p*' ! -name 'report.~pd' \
+      -printf '%f\n')
     [ -z "$beside" ] || fail "after call $point: left beside: $beside"
     [ "$failures" -eq 0 ] || break
   done

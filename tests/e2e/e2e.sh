@@ -9,6 +9,7 @@
 # and install directories are drive paths in the test prefix. The expected
 # transcripts are built by the same code for both, so the two programs are
 # held to the same bytes but for the paths themselves.
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 platform=$1
@@ -55,6 +56,7 @@ posix)
   }
   ;;
 wine)
+  # shellcheck source=tests/wine/wine-env.sh
   source "$repo/tests/wine/wine-env.sh"
   "$repo/scripts/make-dist.sh" "$dist" "$program" "$4"
   cp "$repo/tests/wine/tar-unix.sh" "$dist/"
@@ -371,7 +373,7 @@ copy_held)
   [ "$(tail -n 1 "$work/out" | tr -d '\r')" = "Install Incomplete" ] || fail "the run did not end incomplete"
   [ "$(cat "$bin/bzip2.exe")" = "an older bzip2" ] || fail "the earlier copy was lost"
   cmp -s "$dist/tar.exe" "$bin/tar.exe" || fail "tar.exe was not copied"
-  ls "$bin" | grep -q '~pd' && fail "a temporary copy was left: $(ls "$bin")"
+  [ -z "$(find "$bin" -name '*~pd*')" ] || fail "a temporary copy was left: $(ls "$bin")"
   ;;
 
 killed_copy)
@@ -441,7 +443,7 @@ killed_copy)
   [ "$(tail -n 1 "$work/out1" | tr -d '\r')" = "Install Complete" ] ||
     fail "the copying run ended: $(tail -n 1 "$work/out1")"
   cmp -s "$dist/cygwinb19.dll" "$bin/cygwinb19.dll" || fail "the copying run's copy is not whole"
-  if ls "$bin" | grep -q '~p'; then fail "left beside the copies: $(ls "$bin")"; fi
+  [ -z "$(find "$bin" -name '*~p*')" ] || fail "left beside the copies: $(ls "$bin")"
   ;;
 
 registry_link)
@@ -481,8 +483,10 @@ read_only_dist)
   # A distribution on a read-only medium (a CD-ROM): no archive can be
   # marked, yet every archive is installed and the run is complete. A later
   # run expands them again.
-  mount --bind "$dist" "$dist" && mount -o remount,bind,ro "$dist" "$dist" ||
-    { fail "could not make the distribution read-only (this test needs root)"; finish; }
+  if ! { mount --bind "$dist" "$dist" && mount -o remount,bind,ro "$dist" "$dist"; }; then
+    fail "could not make the distribution read-only (this test needs root)"
+    finish
+  fi
   trap 'umount "$dist" 2>/dev/null || true' EXIT
   touch "$dist/probe" 2>/dev/null && fail "the distribution is writable"
   run_from_medium "$dist" "$(install_dir tools)"
@@ -522,8 +526,10 @@ cdrom)
     >/dev/null || fail "the kit refused the sample"
   xorriso -no_rc -osirrox on -indev "$work/kit/pendrake-r4.iso" -extract / "$work/cd" \
     >/dev/null 2>&1 || fail "the CD image could not be extracted"
-  mount --bind "$work/cd" "$work/cd" && mount -o remount,bind,ro "$work/cd" "$work/cd" ||
-    { fail "could not mount the CD read-only (this test needs root)"; finish; }
+  if ! { mount --bind "$work/cd" "$work/cd" && mount -o remount,bind,ro "$work/cd" "$work/cd"; }; then
+    fail "could not mount the CD read-only (this test needs root)"
+    finish
+  fi
   tools="$WINEPREFIX/dosdevices/c:/TOOLS"
   cleanup_cdrom() {
     reg delete 'HKLM\Software\Wine\Drives' /v d: /f >/dev/null 2>&1 || true
@@ -602,7 +608,8 @@ long_paths)
       expect_no_entry "$unix/setenv.bat"
       ;;
     esac
-    ls "$unix" "$bin" 2>/dev/null | grep -q '~p' && fail "$length: a temporary was left: $(ls "$unix" "$bin")"
+    [ -z "$(find "$unix" "$bin" -maxdepth 1 -name '*~p*' 2>/dev/null)" ] ||
+      fail "$length: a temporary was left: $(ls "$unix" "$bin")"
   done
   ;;
 

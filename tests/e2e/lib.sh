@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers shared by the end-to-end tests. Sourced, not run.
 #
 # Each test works in its own temporary directory ($work), which it leaves
@@ -5,6 +6,7 @@
 
 set -euo pipefail
 
+# shellcheck disable=SC2034 # used by the scripts that source this file
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/pendrake-e2e.XXXXXX")
 export XDG_CONFIG_HOME="$work/config"
@@ -22,10 +24,12 @@ finish() {
 
 # launch ARG...: starts the distribution's install.exe ($dist); the Wine tests
 # put their own in its place.
+# shellcheck disable=SC2154 # dist is the sourcing script's distribution
 launch() { "$dist/install.exe" "$@"; }
 
 # run DIR [ARG...]: runs the installer from DIR with standard input at its
 # end; sets $status and leaves the output in $work/out, errors in $work/err.
+# shellcheck disable=SC2034 # status is read by the scripts that source this file
 run() {
   local dir=$1
   shift

@@ -2,6 +2,7 @@
 # The release kit (scripts/make-release.sh) over sample shipper's files.
 #
 #   release.sh CASE INSTALL_EXE
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/../e2e/lib.sh"
 
 case_name=$1

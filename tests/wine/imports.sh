@@ -28,7 +28,7 @@ done <<<"$imports"
 [ $status -ne 0 ] || echo "$(wc -l <<<"$imports") imports, all on the list"
 
 if [ -n "$win95" ]; then
-  exports=$(grep -v '^#' "$win95" | tr -s ' \t' '\n\n')
+  exports=$(grep -v '^#' "$win95" | tr -s ' \t' '\n')
   while read -r dll function; do
     [ "$dll" = KERNEL32.DLL ] || continue
     grep -qxF "$function" <<<"$exports" || fail "$function is on the list but Windows 95 has no such KERNEL32 function"
@@ -40,7 +40,10 @@ if [ -n "$max" ]; then
   for field in OSystem Subsystem; do
     major=$(awk -v f="Major${field}Version" '$1 == f {print $2}' <<<"$header")
     minor=$(awk -v f="Minor${field}Version" '$1 == f {print $2}' <<<"$header")
-    [ -n "$major" ] && [ -n "$minor" ] || { fail "no ${field} version in the PE header"; continue; }
+    if [ -z "$major" ] || [ -z "$minor" ]; then
+      fail "no ${field} version in the PE header"
+      continue
+    fi
     if [ $((major * 100 + minor)) -gt $((${max%.*} * 100 + ${max#*.})) ]; then
       fail "the PE header asks for ${field} version $major.$minor; at most $max starts everywhere"
     else

@@ -4,6 +4,7 @@
 # PENDRAKE_WINE_VERSION set (win95, nt40, ...), the prefix reports that
 # Windows version.
 set -uo pipefail
+# shellcheck source=tests/wine/wine-env.sh
 source "$(dirname "$0")/wine-env.sh"
 
 case ${1:-} in

@@ -17,10 +17,13 @@ build_copy() {
   local dir=$1
   mkdir -p "$dir/src"
   cp -R "$source/CMakeLists.txt" "$source/cmake" "$source/src" "$dir/src/"
-  cmake -S "$dir/src" -B "$dir/build" -DCMAKE_TOOLCHAIN_FILE="$dir/src/cmake/$(basename "$toolchain")" \
+  if ! { cmake -S "$dir/src" -B "$dir/build" \
+    -DCMAKE_TOOLCHAIN_FILE="$dir/src/cmake/$(basename "$toolchain")" \
     -DCMAKE_BUILD_TYPE="$build_type" -DPENDRAKE_TESTS=OFF >"$dir/log" 2>&1 &&
-    cmake --build "$dir/build" --target installer -j 2 >>"$dir/log" 2>&1 ||
-    { cat "$dir/log"; return 1; }
+    cmake --build "$dir/build" --target installer -j 2 >>"$dir/log" 2>&1; }; then
+    cat "$dir/log"
+    return 1
+  fi
 }
 
 build_copy "$work/a" || fail "the first copy did not build"

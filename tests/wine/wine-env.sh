@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The Wine environment of the Windows tests. Sourced, not run.
 # WINEPREFIX and WINEARCH come from CTest (a prefix of the build tree, 32-bit
 # for the 32-bit program); the rest is fixed here.
