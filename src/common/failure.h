@@ -7,22 +7,27 @@
 #ifndef PENDRAKE_COMMON_FAILURE_H_
 #define PENDRAKE_COMMON_FAILURE_H_
 
+#include <exception>
 #include <new>
-#include <stdexcept>
 #include <string>
 
 namespace pendrake {
 
-class Failure : public std::runtime_error {
+// Plain std::exception, not std::runtime_error: the library's own error
+// classes keep their text in a string type of their own that would bring
+// its code into the shipped program.
+class Failure : public std::exception {
  public:
-  Failure(std::string class_name, const std::string& message, const void* address)
-      : std::runtime_error(message), class_name_(std::move(class_name)), address_(address) {}
+  Failure(std::string class_name, std::string message, const void* address)
+      : class_name_(std::move(class_name)), message_(std::move(message)), address_(address) {}
 
+  const char* what() const noexcept override { return message_.c_str(); }
   const std::string& class_name() const { return class_name_; }
   const void* address() const { return address_; }
 
  private:
   std::string class_name_;
+  std::string message_;
   const void* address_;
 };
 

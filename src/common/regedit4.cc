@@ -1,9 +1,10 @@
 #include "common/regedit4.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <deque>
+
+#include "platform/hex_text.h"
 
 namespace pendrake {
 namespace {
@@ -69,17 +70,14 @@ std::string Escaped(const std::string& text) {
 
 std::string HexBytes(const std::string& bytes) {
   std::string out;
-  char pair[4];
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(bytes[i]));
     if (i > 0) out += ',';
-    out += pair;
+    out += HexText(static_cast<unsigned char>(bytes[i]), 2);
   }
   return out;
 }
 
 std::string ValueData(const RegistryValue& value) {
-  char head[32];
   if (value.type == kRegString &&
       value.data.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) {
     return "\"" + Escaped(value.data) + "\"";
@@ -87,13 +85,12 @@ std::string ValueData(const RegistryValue& value) {
   if (value.type == kRegDword && value.data.size() == 4) {
     std::uint32_t number = 0;
     for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<unsigned char>(value.data[i]);
-    std::snprintf(head, sizeof head, "dword:%08x", static_cast<unsigned>(number));
-    return head;
+    return "dword:" + HexText(number, 8);
   }
   if (value.type == kRegBinary) return "hex:" + HexBytes(value.data);
-  std::snprintf(head, sizeof head, "hex(%x):", static_cast<unsigned>(value.type));
   // A REG_SZ in hex form carries its closing NUL, as Windows stores it.
-  return head + HexBytes(value.type == kRegString ? value.data + '\0' : value.data);
+  return "hex(" + HexText(value.type, 1) +
+         "):" + HexBytes(value.type == kRegString ? value.data + '\0' : value.data);
 }
 
 // Where two texts first differ as bytes, from `from` on; the shorter one's

@@ -381,11 +381,14 @@ killed_copy)
   # copy: the earlier copy stays whole, and the next run, which keeps that
   # copy, removes what the killed one left. Two live runs at once, one
   # copying and one keeping, both end whole, and nothing is left beside.
-  bin=$(unix_dir tools)/pendrake/bin
+  # Named for this test alone: the kill finds the run by its install
+  # directory, and other prefixes run this case at the same time.
+  tools=t${work##*.}
+  bin=$(unix_dir "$tools")/pendrake/bin
   big() { head -c 96M /dev/zero | tr '\0' "$1"; }
   big 'a' >"$dist/cygwinb19.dll"
   touch -d '2020-01-01 12:00' "$dist/cygwinb19.dll"
-  run "$dist" "$(install_dir tools)"
+  run "$dist" "$(install_dir "$tools")"
   expect_status "first run" 0 "$status"
   big 'b' >"$dist/cygwinb19.dll"
   touch -d '2021-01-01 12:00' "$dist/cygwinb19.dll"
@@ -393,12 +396,12 @@ killed_copy)
   for _ in 1 2 3 4 5; do
     rm -f "$bin/cygwinb19.~pd"
     restore_archives
-    (cd "$dist" && exec "$wine" "$dist/install.exe" "$(install_dir tools)" </dev/null \
+    (cd "$dist" && exec "$wine" "$dist/install.exe" "$(install_dir "$tools")" </dev/null \
       >/dev/null 2>&1) &
     killed=$!
     while [ ! -e "$bin/cygwinb19.~pd" ] && kill -0 "$killed" 2>/dev/null; do :; done
     # The run's Windows process, named by its install directory.
-    pkill -KILL -f "pd-$case_name-tools" || true
+    pkill -KILL -f "pd-$case_name-$tools" || true
     wait "$killed" 2>/dev/null || true
     if [ -e "$bin/cygwinb19.~pd" ]; then
       caught=true
@@ -412,7 +415,7 @@ killed_copy)
   # The copy in place is the newer: it stays, and the leftover goes.
   touch -d '2022-01-01 12:00' "$bin/cygwinb19.dll"
   restore_archives
-  run "$dist" "$(install_dir tools)"
+  run "$dist" "$(install_dir "$tools")"
   expect_status "run after the kill" 0 "$status"
   grep -q $'^Newer cygwinb19.dll exists!\r$' "$work/out" || fail "the newer copy was not kept"
   expect_no_entry "$bin/cygwinb19.~pd"
@@ -428,12 +431,12 @@ killed_copy)
   mkdir -p "$work/other/pendrake/doc"
   printf 'other\n' >"$work/other/pendrake/doc/OTHER"
   (cd "$work/other" && tar -cjf "$work/dist2/other.bz2" pendrake)
-  (cd "$dist" && exec "$wine" "$dist/install.exe" "$(install_dir tools)" </dev/null \
+  (cd "$dist" && exec "$wine" "$dist/install.exe" "$(install_dir "$tools")" </dev/null \
     >"$work/out1" 2>&1) &
   first=$!
   while [ ! -e "$bin/cygwinb19.~pd" ] && kill -0 "$first" 2>/dev/null; do :; done
   status=0
-  (cd "$work/dist2" && "$wine" "$work/dist2/install.exe" "$(install_dir tools)" </dev/null \
+  (cd "$work/dist2" && "$wine" "$work/dist2/install.exe" "$(install_dir "$tools")" </dev/null \
     >"$work/out2" 2>&1) || status=$?
   expect_status "the keeping run" 0 "$status"
   grep -q $'^Newer cygwinb19.dll exists!\r$' "$work/out2" || fail "the keeping run did not keep"
@@ -444,6 +447,7 @@ killed_copy)
     fail "the copying run ended: $(tail -n 1 "$work/out1")"
   cmp -s "$dist/cygwinb19.dll" "$bin/cygwinb19.dll" || fail "the copying run's copy is not whole"
   [ -z "$(find "$bin" -name '*~p*')" ] || fail "left beside the copies: $(ls "$bin")"
+  rm -rf "$(unix_dir "$tools")"
   ;;
 
 registry_link)

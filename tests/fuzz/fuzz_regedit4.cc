@@ -27,8 +27,9 @@ std::string ReadAll(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::optional<pendrake::RegistryTree> tree =
-      pendrake::ParseRegedit4(text.substr(0, pendrake::WholeSections(text, 0)));
+  // As the store reads a text that no run of ours was appending to: whole,
+  // to its last byte.
+  const std::optional<pendrake::RegistryTree> tree = pendrake::ParseRegedit4(text);
   if (tree) {
     const std::string written = pendrake::WriteRegedit4(*tree);
     const std::optional<pendrake::RegistryTree> again = pendrake::ParseRegedit4(written);

@@ -1,0 +1,31 @@
+// The C++ library's last resorts, in the small form the shipped program
+// needs. The library's own versions bring in more than half of the program:
+// its terminate handler names the uncaught exception's type through the
+// demangler and prints it with the C library's formatted output, and its
+// __throw_* functions make exception objects that carry copy-on-write
+// strings. None of that is reached by a program without a fault.
+//
+// - A length error is a text or list larger than memory can hold: it ends
+//   the run as an allocation that fails does ("EOutOfMemory").
+// - A logic error, an index out of range or an empty function called is a
+//   fault of the program: it ends as std::terminate would end it, with
+//   std::abort() ("abnormal program termination").
+#include <cstdlib>
+#include <new>
+
+namespace __gnu_cxx {
+
+void __verbose_terminate_handler() { std::abort(); }
+
+}  // namespace __gnu_cxx
+
+namespace std {  // NOLINT(cert-dcl58-cpp): these take the library's own place
+
+void __throw_bad_alloc() { throw std::bad_alloc(); }
+void __throw_bad_array_new_length() { throw std::bad_alloc(); }
+void __throw_length_error(const char* /*what*/) { throw std::bad_alloc(); }
+void __throw_logic_error(const char* /*what*/) { std::abort(); }
+void __throw_out_of_range_fmt(const char* /*format*/, ...) { std::abort(); }
+void __throw_bad_function_call() { std::abort(); }
+
+}  // namespace std
