@@ -17,12 +17,26 @@ passed=0
 failed=0
 broken=()
 
+# gtest_counts XML: "cases failed" from the totals of a GoogleTest XML
+# report; a skipped case is neither.
+gtest_counts() {
+  local cases failures errors skipped
+  read -r cases failures errors < <(sed -n -E \
+    's/.*<testsuites tests="([0-9]+)" failures="([0-9]+)" disabled="[0-9]+" errors="([0-9]+)".*/\1 \2 \3/p' "$1")
+  skipped=0
+  while read -r count; do skipped=$((skipped + count)); done < <(
+    grep -o '<testsuite [^>]* skipped="[0-9]*"' "$1" | sed -E 's/.*skipped="([0-9]+)"/\1/')
+  echo "$((cases - skipped)) $((failures + errors))"
+}
+
 # workflow PRESET: configures, builds and tests one preset and adds its
-# counts to the totals.
+# counts to the totals. A test program that runs many GoogleTest cases in
+# one process (under Wine) counts as its cases, from its XML report.
 workflow() {
   local preset=$1 log
   log=$(mktemp)
   echo "=== $preset"
+  rm -rf "$repo/build/$preset/gtest"
   cmake --workflow --preset "$preset" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   local summary
@@ -35,6 +49,23 @@ workflow() {
     total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$summary")
     passed=$((passed + total - failed_here))
     failed=$((failed + failed_here))
+    local xml name cases case_failures
+    for xml in "$repo/build/$preset/gtest"/*.xml; do
+      [ -f "$xml" ] || continue
+      name=$(basename "$xml" .xml)
+      read -r cases case_failures < <(gtest_counts "$xml")
+      [ -n "$cases" ] || continue
+      # In place of the one CTest test that ran them; a program that failed
+      # with every case passing (it crashed at its end) stays one failure.
+      if grep -qE " ${name//./\\.} \.+ +Passed" "$log"; then
+        passed=$((passed - 1))
+      elif [ "$case_failures" -gt 0 ]; then
+        failed=$((failed - 1))
+      fi
+      passed=$((passed + cases - case_failures))
+      failed=$((failed + case_failures))
+      echo "$name: $cases GoogleTest cases, $case_failures failed"
+    done
     [ "$rc" -eq 0 ] || [ "$failed_here" -gt 0 ] || broken+=("$preset")
   fi
   rm -f "$log"
