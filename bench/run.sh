@@ -31,7 +31,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/pendrake-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"
 g++ -O2 -o "$work/spawn_children" bench/spawn_children.cc
-g++ -O2 -std=c++17 -I src -o "$work/store_floor" bench/store_floor.cc src/common/regedit4.cc
+g++ -O2 -std=c++17 -I src -o "$work/store_floor" bench/store_floor.cc src/platform/regedit4.cc src/platform/hex_text.cc
 
 now() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "common/regedit4.h"
+#include "platform/regedit4.h"
 
 namespace {
 

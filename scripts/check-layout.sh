@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Fails when the layout's one rule is broken: only a backend (src/platform/
+# Fails when the layout's rules are broken: only a backend (src/platform/
 # posix/, src/platform/win32/) includes an OS header (any <....h>) or a
 # backend's own headers, or asks which OS it is built for (#if on _WIN32,
 # __linux__, a signal's name and the like), and neither backend includes
-# the other's.
+# the other's. Dependencies run one way: src/platform/ (the interface, the
+# portable rules beside it and the backends) includes nothing from
+# common/, archives/, setup/ or install/, and the portable rules do not
+# include the interface.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 files=$(git ls-files -co --exclude-standard -- 'src/*.cc' 'src/*.h' 2>/dev/null ||
@@ -11,9 +14,13 @@ files=$(git ls-files -co --exclude-standard -- 'src/*.cc' 'src/*.h' 2>/dev/null 
 [ -n "$files" ] || { echo "FAIL: no sources to check"; exit 1; }
 status=0
 for file in $files; do
+  above='"(common|archives|setup|install)/'
   case $file in
-  src/platform/posix/*) banned='"platform/win32/' ;;
-  src/platform/win32/*) banned='"platform/posix/' ;;
+  src/platform/posix/*) banned="\"platform/win32/|$above" ;;
+  src/platform/win32/*) banned="\"platform/posix/|$above" ;;
+  src/platform/platform.h | src/platform/system_platform.h)
+    banned="<[^>]*\\.h>|\"platform/(posix|win32)/|$above" ;;
+  src/platform/*) banned="<[^>]*\\.h>|\"platform/(posix|win32)/|\"platform/(system_)?platform\\.h|$above" ;;
   *) banned='<[^>]*\.h>|"platform/(posix|win32)/' ;;
   esac
   found=$(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file" | grep -E "$banned")
@@ -30,5 +37,5 @@ for file in $files; do
     status=1
   fi
 done
-[ $status -ne 0 ] || echo "layout: $(wc -w <<<"$files") files, OS headers and OS tests only in the backends"
+[ $status -ne 0 ] || echo "layout: $(wc -w <<<"$files") files, OS headers and OS tests only in the backends, no dependency up into platform/"
 exit $status

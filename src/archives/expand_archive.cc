@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "common/child_arguments.h"
+#include "platform/child_arguments.h"
 #include "platform/paths.h"
 
 namespace pendrake {

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "common/regedit4.h"
 #include "platform/posix/registry_store.h"
+#include "platform/regedit4.h"
 
 namespace {
 

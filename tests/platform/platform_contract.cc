@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "archives/expand_archive.h"
-#include "common/child_arguments.h"
+#include "platform/child_arguments.h"
 
 namespace pendrake {
 namespace {

@@ -6,9 +6,9 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "common/child_arguments.h"
-#include "common/directory_search.h"
 #include "common/failure.h"
+#include "platform/child_arguments.h"
+#include "platform/directory_search.h"
 #include "platform/paths.h"
 #include "platform/temporary_names.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "common/regedit4.h"
 #include "platform/platform.h"
+#include "platform/regedit4.h"
 
 namespace pendrake {
 

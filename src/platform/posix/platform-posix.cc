@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "common/child_arguments.h"
-#include "common/directory_search.h"
+#include "platform/child_arguments.h"
+#include "platform/directory_search.h"
 #include "platform/posix/posix_io.h"
 #include "platform/posix/registry_store.h"
 #include "platform/system_platform.h"

@@ -33,9 +33,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/regedit4.h"
 #include "platform/posix/posix_io.h"
 #include "platform/posix/registry_store.h"
+#include "platform/regedit4.h"
 
 namespace pendrake {
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "common/regedit4.h"
 #include "platform/platform.h"
+#include "platform/regedit4.h"
 
 namespace pendrake {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "common/failure.h"
-#include "common/regedit4.h"
+#include "platform/regedit4.h"
 #include "platform/system_platform.h"
 #include "setup/mount_table.h"
 #include "support/mount_table_entries.h"

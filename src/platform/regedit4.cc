@@ -1,4 +1,4 @@
-#include "common/regedit4.h"
+#include "platform/regedit4.h"
 
 #include <algorithm>
 #include <cstring>

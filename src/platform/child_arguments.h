@@ -2,8 +2,8 @@
 // process in one command line: how to quote one argument so that the child
 // gets it back whole, and how a child splits its command line into argv.
 // Portable code only.
-#ifndef PENDRAKE_COMMON_CHILD_ARGUMENTS_H_
-#define PENDRAKE_COMMON_CHILD_ARGUMENTS_H_
+#ifndef PENDRAKE_PLATFORM_CHILD_ARGUMENTS_H_
+#define PENDRAKE_PLATFORM_CHILD_ARGUMENTS_H_
 
 #include <string>
 #include <vector>
@@ -25,4 +25,4 @@ std::vector<std::string> SplitChildCommandLine(const std::string& command_line);
 
 }  // namespace pendrake
 
-#endif  // PENDRAKE_COMMON_CHILD_ARGUMENTS_H_
+#endif  // PENDRAKE_PLATFORM_CHILD_ARGUMENTS_H_

@@ -1,8 +1,8 @@
 // A registry hive held in memory, and its text form: the REGEDIT4 export
 // format, which people can read and Windows tools can import. Portable code
 // only; the POSIX backend keeps HKEY_CURRENT_USER in such a file.
-#ifndef PENDRAKE_COMMON_REGEDIT4_H_
-#define PENDRAKE_COMMON_REGEDIT4_H_
+#ifndef PENDRAKE_PLATFORM_REGEDIT4_H_
+#define PENDRAKE_PLATFORM_REGEDIT4_H_
 
 #include <cstdint>
 #include <deque>
@@ -134,4 +134,4 @@ std::string WriteRegedit4(const RegistryTree& tree);
 
 }  // namespace pendrake
 
-#endif  // PENDRAKE_COMMON_REGEDIT4_H_
+#endif  // PENDRAKE_PLATFORM_REGEDIT4_H_

@@ -1,4 +1,4 @@
-#include "common/directory_search.h"
+#include "platform/directory_search.h"
 
 #include <algorithm>
 #include <cctype>

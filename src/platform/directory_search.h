@@ -1,8 +1,8 @@
 // The rules of a Windows directory search, for the platforms that must
 // follow them without the Windows call: which names a wildcard matches and
 // in which order the entries come.
-#ifndef PENDRAKE_COMMON_DIRECTORY_SEARCH_H_
-#define PENDRAKE_COMMON_DIRECTORY_SEARCH_H_
+#ifndef PENDRAKE_PLATFORM_DIRECTORY_SEARCH_H_
+#define PENDRAKE_PLATFORM_DIRECTORY_SEARCH_H_
 
 #include <string>
 
@@ -18,4 +18,4 @@ bool SearchesBefore(const std::string& a, const std::string& b);
 
 }  // namespace pendrake
 
-#endif  // PENDRAKE_COMMON_DIRECTORY_SEARCH_H_
+#endif  // PENDRAKE_PLATFORM_DIRECTORY_SEARCH_H_

@@ -1,4 +1,4 @@
-#include "common/child_arguments.h"
+#include "platform/child_arguments.h"
 
 #include <gtest/gtest.h>
 
