@@ -224,12 +224,9 @@ class PosixPlatform : public Platform {
   std::optional<std::uint32_t> FileDate(const std::string& path) override {
     // Without waiting on a FIFO, and without a date for anything but a
     // regular file: Windows opens no handle to a directory this way.
-    const int fd = open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const FileDescriptor fd(open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    const bool dated = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    close(fd);
-    if (!dated) return std::nullopt;
+    if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return DosDateTime(info.st_mtime);
   }
 
@@ -244,17 +241,13 @@ class PosixPlatform : public Platform {
         (fail_if_exists || (!S_ISLNK(existing.st_mode) && !IsReplaceableFile(existing)))) {
       return false;
     }
-    const int in = open(NativePath(source).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) return false;
+    const FileDescriptor in(open(NativePath(source).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-      close(in);
-      return false;
-    }
+    if (!in.valid() || fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     const bool copied = WriteBeside(target, 0600, !fail_if_exists, [&](int out) {
       char buffer[65536];
       for (;;) {
-        const ssize_t got = read(in, buffer, sizeof buffer);
+        const ssize_t got = read(in.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
         if (got == 0) break;
@@ -265,7 +258,6 @@ class PosixPlatform : public Platform {
       // must be able to replace it.
       return fchmod(out, (info.st_mode & 07777) | S_IWUSR) == 0 && futimens(out, times) == 0;
     });
-    close(in);
     if (copied) SyncDirectoryOf(target);
     return copied;
   }

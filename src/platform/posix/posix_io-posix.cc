@@ -39,18 +39,15 @@ bool StillAt(int fd, const std::string& path) {
 // after the wait, or holds something that is no regular file.
 bool ClearLeftover(const std::string& temp, int waits = kLeftoverWaits) {
   for (int step = 0; step < waits; ++step) {
-    const int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
+    FileDescriptor fd(open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return errno == ENOENT;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      close(fd);
-      return false;
-    }
-    const bool dead = TryLock(fd);
+    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const bool dead = TryLock(fd.get());
     // Still at its name while locked: its maker is gone and nobody else can
     // take it now.
-    const bool removed = dead && StillAt(fd, temp) && unlink(temp.c_str()) == 0;
-    close(fd);
+    const bool removed = dead && StillAt(fd.get(), temp) && unlink(temp.c_str()) == 0;
+    fd.Close();
     if (removed) return true;
     if (!dead && step + 1 < waits) usleep(static_cast<useconds_t>(kLeftoverWaitMs) * 1000);
   }
@@ -60,21 +57,28 @@ bool ClearLeftover(const std::string& temp, int waits = kLeftoverWaits) {
 // Makes `temp` new and locked: the lock is taken right after the file is
 // made, and a sweeper that came in between (it found the file unlocked and
 // removed it) is noticed and the file made again.
-int CreateLocked(const std::string& temp, mode_t mode) {
+FileDescriptor CreateLocked(const std::string& temp, mode_t mode) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (!ClearLeftover(temp)) return -1;
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) {
+    if (!ClearLeftover(temp)) return FileDescriptor();
+    FileDescriptor fd(
+        open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!fd.valid()) {
       if (errno == EEXIST) continue;  // another run made it meanwhile
-      return -1;
+      return fd;
     }
-    if (TryLock(fd) && StillAt(fd, temp)) return fd;
-    close(fd);
+    if (TryLock(fd.get()) && StillAt(fd.get(), temp)) return fd;
   }
-  return -1;
+  return FileDescriptor();
 }
 
 }  // namespace
+
+bool FileDescriptor::Close() {
+  if (fd_ < 0) return true;
+  const bool closed = close(fd_) == 0;
+  fd_ = -1;
+  return closed;
+}
 
 void SweepLeftover(const std::string& target) { ClearLeftover(TemporaryNameFor(target), 1); }
 
@@ -90,28 +94,21 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
 }
 
 std::optional<std::string> ReadRegularFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return std::nullopt;
-  }
+  if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   std::string text;
   text.resize(static_cast<std::size_t>(info.st_size));
   std::size_t done = 0;
   for (;;) {
     if (done == text.size()) text.resize(text.size() + 65536);  // it grew meanwhile
-    const ssize_t got = read(fd, &text[done], text.size() - done);
+    const ssize_t got = read(fd.get(), &text[done], text.size() - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      close(fd);
-      return std::nullopt;
-    }
+    if (got < 0) return std::nullopt;
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
-  close(fd);
   text.resize(done);
   return text;
 }
@@ -131,9 +128,9 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   // placeholder of our own.
   struct stat source {};
   if (lstat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode)) return false;
-  const int placeholder = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (placeholder < 0) return false;
-  close(placeholder);
+  if (!FileDescriptor(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)).valid()) {
+    return false;
+  }
   if (rename(from.c_str(), to.c_str()) != 0) {
     unlink(to.c_str());
     return false;
@@ -144,16 +141,16 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 bool WriteBeside(const std::string& target, mode_t mode, bool replace,
                  const std::function<bool(int fd)>& fill) {
   const std::string temp = TemporaryNameFor(target);
-  const int fd = CreateLocked(temp, mode);
-  if (fd < 0) return false;
-  bool written = fill(fd) && fsync(fd) == 0;
+  FileDescriptor fd = CreateLocked(temp, mode);
+  if (!fd.valid()) return false;
+  bool written = fill(fd.get()) && fsync(fd.get()) == 0;
   // rename() replaces a link at the name itself, never what it points to.
   // The lock is held until the temporary has taken the name (or is gone).
   if (written) {
     written = replace ? rename(temp.c_str(), target.c_str()) == 0 : RenameNoReplace(temp, target);
   }
   if (!written) unlink(temp.c_str());
-  return close(fd) == 0 && written;
+  return fd.Close() && written;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -163,11 +160,9 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 bool SyncDirectoryOf(const std::string& path) {
-  const int directory = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return false;
-  const bool synced = fsync(directory) == 0;
-  close(directory);
-  return synced;
+  const FileDescriptor directory(
+      open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return directory.valid() && fsync(directory.get()) == 0;
 }
 
 }  // namespace pendrake

@@ -8,8 +8,36 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace pendrake {
+
+/// An open file descriptor, closed when its holder goes; -1 holds none.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { Close(); }
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      Close();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  /// Closes it now, holding none after; whether the system reported
+  /// success (true when there was none to close).
+  bool Close();
+
+ private:
+  int fd_ = -1;
+};
 
 /// Writes all `size` bytes, going on after interruptions and short writes.
 bool WriteAll(int fd, const char* bytes, std::size_t size);

@@ -123,13 +123,12 @@ class StoreRegistry : public Registry {
  public:
   explicit StoreRegistry(const std::string& store_path) {
     if (store_path.empty() || !MakeDirectories(DirectoryOf(store_path))) return;
-    lock_fd_ =
-        open((store_path + ".lock").c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (lock_fd_ < 0) return;
-    while (flock(lock_fd_, LOCK_EX) != 0) {
+    lock_fd_ = FileDescriptor(
+        open((store_path + ".lock").c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!lock_fd_.valid()) return;
+    while (flock(lock_fd_.get(), LOCK_EX) != 0) {
       if (errno != EINTR) {
-        close(lock_fd_);
-        lock_fd_ = -1;
+        lock_fd_.Close();
         return;
       }
     }
@@ -139,8 +138,8 @@ class StoreRegistry : public Registry {
 
   ~StoreRegistry() override {
     if (changed_) Release();
-    if (append_fd_ >= 0) close(append_fd_);
-    if (lock_fd_ >= 0) close(lock_fd_);  // releases the lock
+    append_fd_.Close();
+    lock_fd_.Close();  // releases the lock
   }
 
   StoreRegistry(const StoreRegistry&) = delete;
@@ -179,8 +178,7 @@ class StoreRegistry : public Registry {
     if (!changed_) return tree_.has_value();
     const bool flushed = Release();
     changed_ = false;
-    if (append_fd_ >= 0) close(append_fd_);
-    append_fd_ = -1;
+    append_fd_.Close();
     if (rewritten_size_) {
       whole_size_ = *rewritten_size_;
       header_cut_ = false;
@@ -226,7 +224,7 @@ class StoreRegistry : public Registry {
     }
     size_ = text->size();
     exists_ = true;
-    whole_size_ = WholeStoreText(*text, info, ReadAppendRecord(lock_fd_));
+    whole_size_ = WholeStoreText(*text, info, ReadAppendRecord(lock_fd_.get()));
     text->resize(whole_size_);
     break_first_ = !text->empty() && text->back() != '\n';
     tree_ = ParseRegedit4(std::move(*text));
@@ -235,11 +233,11 @@ class StoreRegistry : public Registry {
   // Appends one section with one write; false, with the file as it was,
   // when it cannot.
   bool Append(std::string section) {
-    if (append_fd_ < 0 && !OpenForAppending()) return false;
+    if (!OpenForAppending()) return false;
     if (break_first_) section.insert(0, "\r\n");
-    if (!WriteAll(append_fd_, section.data(), section.size())) {
+    if (!WriteAll(append_fd_.get(), section.data(), section.size())) {
       // A part may have gone in: the file goes back to its whole sections.
-      if (ftruncate(append_fd_, static_cast<off_t>(whole_size_)) != 0) tree_.reset();
+      if (ftruncate(append_fd_.get(), static_cast<off_t>(whole_size_)) != 0) tree_.reset();
       return false;
     }
     whole_size_ += section.size();
@@ -249,44 +247,39 @@ class StoreRegistry : public Registry {
   }
 
   bool OpenForAppending() {
-    if (append_fd_ >= 0) return true;
+    if (append_fd_.valid()) return true;
     if (!exists_) {
       // A new store starts with its header, appended like a change: a run
       // killed before it is whole leaves a start of it, which reads as an
       // empty store.
-      append_fd_ = open(
+      append_fd_ = FileDescriptor(open(
           path_.c_str(),
           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (header_cut_ ? O_TRUNC : O_EXCL),
-          0600);
-      if (append_fd_ < 0) return false;
+          0600));
+      if (!append_fd_.valid()) return false;
       exists_ = true;
       created_ = true;
-      if (!WriteAppendRecord(lock_fd_, append_fd_, 0) || !Append(kHeader)) {
+      if (!WriteAppendRecord(lock_fd_.get(), append_fd_.get(), 0) || !Append(kHeader)) {
         // Nothing of it stays: the store is as it was, absent.
-        close(append_fd_);
-        append_fd_ = -1;
+        append_fd_.Close();
         unlink(path_.c_str());
         exists_ = created_ = false;
         return false;
       }
       return true;
     }
-    append_fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
-    if (append_fd_ < 0) return false;
+    FileDescriptor fd(open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    if (fstat(append_fd_, &info) != 0 || !S_ISREG(info.st_mode) ||
+    if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::size_t>(info.st_size) != size_) {
-      close(append_fd_);
-      append_fd_ = -1;
       return false;
     }
     // A section cut short by a killed run is cut off before the next one.
-    if ((whole_size_ != size_ && ftruncate(append_fd_, static_cast<off_t>(whole_size_)) != 0) ||
-        !WriteAppendRecord(lock_fd_, append_fd_, whole_size_)) {
-      close(append_fd_);
-      append_fd_ = -1;
+    if ((whole_size_ != size_ && ftruncate(fd.get(), static_cast<off_t>(whole_size_)) != 0) ||
+        !WriteAppendRecord(lock_fd_.get(), fd.get(), whole_size_)) {
       return false;
     }
+    append_fd_ = std::move(fd);
     size_ = whole_size_;
     return true;
   }
@@ -325,16 +318,17 @@ class StoreRegistry : public Registry {
   // is: it holds the same.
   bool Release() {
     rewritten_size_.reset();
-    const bool released = (tree_ && RewriteStore()) || (append_fd_ >= 0 && fsync(append_fd_) == 0 &&
-                                                        (!created_ || SyncDirectoryOf(path_)));
+    const bool released =
+        (tree_ && RewriteStore()) || (append_fd_.valid() && fsync(append_fd_.get()) == 0 &&
+                                      (!created_ || SyncDirectoryOf(path_)));
     // Every section is whole and on disk: nothing is left to cut off.
-    if (released && ftruncate(lock_fd_, 0) != 0) return false;
+    if (released && ftruncate(lock_fd_.get(), 0) != 0) return false;
     return released;
   }
 
   std::string path_;
-  int lock_fd_ = -1;
-  int append_fd_ = -1;
+  FileDescriptor lock_fd_;
+  FileDescriptor append_fd_;
   bool exists_ = false;
   bool changed_ = false;
   bool created_ = false;        // by this object
@@ -376,11 +370,9 @@ std::optional<RegistryTree> ReadRegistryStore(const std::string& store_path) {
   std::optional<std::string> text = ReadRegularFile(path);
   if (!text) return std::nullopt;
   std::optional<AppendRecord> record;
-  const int lock_fd = open((store_path + ".lock").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (lock_fd >= 0) {
-    record = ReadAppendRecord(lock_fd);
-    close(lock_fd);
-  }
+  const FileDescriptor lock_fd(
+      open((store_path + ".lock").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (lock_fd.valid()) record = ReadAppendRecord(lock_fd.get());
   text->resize(WholeStoreText(*text, info, record));
   return ParseRegedit4(std::move(*text));
 }
