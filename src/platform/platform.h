@@ -7,6 +7,21 @@
 // 8-bit strings passed byte for byte, paths may use "\" as separator, and
 // results that the installer ignores are still reported, so that a backend
 // never has to decide what matters to its caller.
+//
+// Each kind of answer reports failure in one shape:
+// - An action answers whether it was done (bool). One with more outcomes
+//   than done and not done has its own enum (ReplaceResult); one whose
+//   failure nobody could act on answers nothing (ReadConsoleLine,
+//   SweepLeftovers).
+// - A path answers empty when there is none: an existing path is never
+//   empty (ProgramFilePath, FullPath, ShortPath).
+// - Any other answer that may be missing, and whose empty or zero form is a
+//   real answer, is an std::optional (ToOemText, FindFileDate, FileDate).
+// - An open search is a std::unique_ptr, null when nothing matched. The
+//   registry object is always made; its operations fail when the registry
+//   cannot be used.
+// - A child process answers a ProcessResult, which tells "could not start"
+//   from "started and failed".
 #ifndef PENDRAKE_PLATFORM_PLATFORM_H_
 #define PENDRAKE_PLATFORM_PLATFORM_H_
 
@@ -76,7 +91,8 @@ class Platform {
 
   /// The whole command line as one text (GetCommandLineA).
   virtual std::string CommandLine() = 0;
-  /// The full path of the running program file (GetModuleFileNameA).
+  /// The full path of the running program file (GetModuleFileNameA); empty
+  /// when it cannot be found.
   virtual std::string ProgramFilePath() = 0;
   /// Whether standard output is a character device (GetFileType).
   virtual bool StdoutIsConsole() = 0;
