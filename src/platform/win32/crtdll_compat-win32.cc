@@ -18,6 +18,6 @@ int NoRandS(unsigned int* /*value*/) { return 22; }  // EINVAL: no random number
 
 // rand_s came with the C runtime of Windows XP; libstdc++ calls it through an
 // import pointer, which this is.
-int (*_imp__rand_s)(unsigned int*) = NoRandS;
+int (*_imp__rand_s)(unsigned int*) = NoRandS;  // NOLINT(bugprone-reserved-identifier)
 
 }  // extern "C"

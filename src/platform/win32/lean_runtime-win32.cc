@@ -13,13 +13,16 @@
 #include <cstdlib>
 #include <new>
 
+// The library's own names, which these take the place of.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl58-cpp)
+
 namespace __gnu_cxx {
 
 void __verbose_terminate_handler() { std::abort(); }
 
 }  // namespace __gnu_cxx
 
-namespace std {  // NOLINT(cert-dcl58-cpp): these take the library's own place
+namespace std {
 
 void __throw_bad_alloc() { throw std::bad_alloc(); }
 void __throw_bad_array_new_length() { throw std::bad_alloc(); }
@@ -29,3 +32,4 @@ void __throw_out_of_range_fmt(const char* /*format*/, ...) { std::abort(); }
 void __throw_bad_function_call() { std::abort(); }
 
 }  // namespace std
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl58-cpp)

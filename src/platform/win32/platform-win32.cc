@@ -20,7 +20,8 @@
 #include "platform/temporary_names.h"
 #include "platform/win32/registry-win32.h"
 
-extern "C" IMAGE_DOS_HEADER __ImageBase;  // The program image's first byte.
+// The program image's first byte, as the linker names it.
+extern "C" IMAGE_DOS_HEADER __ImageBase;  // NOLINT(bugprone-reserved-identifier)
 
 namespace pendrake {
 namespace {
@@ -266,7 +267,7 @@ class Win32Platform : public Platform {
   void ReadConsoleLine() override {
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     for (;;) {
-      char c;
+      char c = 0;
       DWORD got = 0;
       if (!ReadFile(in, &c, 1, &got, nullptr) || got != 1 || c == 26) return;
       if (c == '\r') {

@@ -110,7 +110,7 @@ class Win32Registry : public Registry {
     return current_ != nullptr &&
            RegSetValueExA(current_, name.c_str(), 0, REG_SZ,
                           reinterpret_cast<const BYTE*>(text.c_str()),
-                          static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+                          static_cast<DWORD>(text.size()) + 1) == ERROR_SUCCESS;
   }
 
   bool Flush() override {
