@@ -7,8 +7,8 @@
 #
 # SOURCE_DIR holds the bzip2-compressed tar archives (*.bz2), tar.exe,
 # bzip2.exe and cygwinb19.dll. install.exe is $PENDRAKE_INSTALL_EXE when
-# set, else build/release/install.exe, built with the "release" workflow
-# preset when it is not there. Every file gets the time SOURCE_DATE_EPOCH
+# set, else build/release/install.exe, brought up to date with the "release"
+# workflow preset first. Every file gets the time SOURCE_DATE_EPOCH
 # (by default the newest time among the shipper's files), so two runs over
 # the same files make the same bytes. A refusal names the file and the
 # reason, exits 1 and leaves OUT_DIR as it was.
@@ -114,11 +114,13 @@ if [ "$problems" -gt 0 ]; then
   exit 1
 fi
 
-install_exe=${PENDRAKE_INSTALL_EXE:-$repo/build/release/install.exe}
-if [ ! -f "$install_exe" ]; then
+install_exe=${PENDRAKE_INSTALL_EXE:-}
+if [ -z "$install_exe" ]; then
+  install_exe=$repo/build/release/install.exe
   (cd "$repo" && cmake --workflow --preset release >/dev/null) ||
     { echo "$me: the release build of install.exe failed" >&2; exit 1; }
 fi
+[ -f "$install_exe" ] || { echo "$me: $install_exe: no such file" >&2; exit 1; }
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(find "$source_dir" -maxdepth 1 -type f -printf '%T@\n' | sort -n | tail -n 1)
