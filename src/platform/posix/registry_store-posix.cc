@@ -119,6 +119,13 @@ std::size_t WholeStoreText(std::string_view text, const struct stat& info,
   return WholeSections(text, record->from);
 }
 
+// The start of a new store's header, its creator killed before the header
+// was whole: an empty store, to be begun again.
+bool IsCutHeader(std::string_view text) {
+  return text.size() < sizeof kHeader - 1 &&
+         std::string_view(kHeader).substr(0, text.size()) == text;
+}
+
 class StoreRegistry : public Registry {
  public:
   explicit StoreRegistry(const std::string& store_path) {
@@ -214,10 +221,7 @@ class StoreRegistry : public Registry {
     mode_ = info.st_mode & 07777;
     owner_ = info.st_uid;
     group_ = info.st_gid;
-    if (text->size() < sizeof kHeader - 1 &&
-        std::string_view(kHeader).substr(0, text->size()) == *text) {
-      // The start of a new store's header, its creator killed: an empty
-      // store, begun again.
+    if (IsCutHeader(*text)) {
       header_cut_ = true;
       tree_ = RegistryTree();
       return;
@@ -369,6 +373,7 @@ std::optional<RegistryTree> ReadRegistryStore(const std::string& store_path) {
   }
   std::optional<std::string> text = ReadRegularFile(path);
   if (!text) return std::nullopt;
+  if (IsCutHeader(*text)) return RegistryTree();
   std::optional<AppendRecord> record;
   const FileDescriptor lock_fd(
       open((store_path + ".lock").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

@@ -184,6 +184,22 @@ TEST_F(RegistryStoreTest, OnlyASectionThatAKilledRunCutShortIsLeftOut) {
   }
 }
 
+// A run killed while it made a new store leaves at most the start of its
+// header: an empty store, to reader and writer alike.
+TEST_F(RegistryStoreTest, AHeaderCutShortIsAnEmptyStore) {
+  for (const char* text : {"", "REGED", "REGEDIT4\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    fs::remove_all(fs::path(store_).parent_path());
+    fs::create_directories(fs::path(store_).parent_path());
+    WriteWholeFile(store_, text);
+    const std::optional<RegistryTree> read = ReadRegistryStore(store_);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(RegistryTree(), *read);
+    WriteMountTable(*platform_, "C:\\TOOLS");
+    EXPECT_EQ(MountTableText("C:\\TOOLS"), ReadWholeFile(store_));
+  }
+}
+
 // Editors save a file without a final line break: its last line, whatever
 // it is, is the user's and stays, and the next change goes on a line of its
 // own.
