@@ -105,13 +105,21 @@ wine)
   run_from_medium() {
     local dir=$1
     shift
-    ln -sfn "$dir" "$WINEPREFIX/dosdevices/r:"
-    reg add 'HKLM\Software\Wine\Drives' /v r: /d cdrom /f >/dev/null
+    map_cdrom r: "$dir"
     status=0
     (cd "$work" && "$wine" cmd /c "r: && cd \\ && install $*" </dev/null >"$work/out" \
       2>"$work/err") || status=$?
-    reg delete 'HKLM\Software\Wine\Drives' /v r: /f >/dev/null 2>&1 || true
-    rm -f "$WINEPREFIX/dosdevices/r:"
+    unmap_cdrom r:
+  }
+  # map_cdrom DRIVE DIR: DIR as DRIVE (such as "d:"), of type cdrom;
+  # unmap_cdrom DRIVE takes it away again.
+  map_cdrom() {
+    ln -sfn "$2" "$WINEPREFIX/dosdevices/$1"
+    reg add 'HKLM\Software\Wine\Drives' /v "$1" /d cdrom /f >/dev/null
+  }
+  unmap_cdrom() {
+    reg delete 'HKLM\Software\Wine\Drives' /v "$1" /f >/dev/null 2>&1 || true
+    rm -f "$WINEPREFIX/dosdevices/$1"
   }
   # A volatile parent refuses the mount keys, which must not be volatile;
   # it lasts while the run's wineserver does, and is removed again after.
@@ -536,15 +544,13 @@ cdrom)
   fi
   tools="$WINEPREFIX/dosdevices/c:/TOOLS"
   cleanup_cdrom() {
-    reg delete 'HKLM\Software\Wine\Drives' /v d: /f >/dev/null 2>&1 || true
-    rm -f "$WINEPREFIX/dosdevices/d:"
+    unmap_cdrom d:
     umount "$work/cd" 2>/dev/null || true
     rm -rf "$tools"
   }
   trap cleanup_cdrom EXIT
   rm -rf "$tools"
-  ln -sfn "$work/cd" "$WINEPREFIX/dosdevices/d:"
-  reg add 'HKLM\Software\Wine\Drives' /v d: /d cdrom /f >/dev/null
+  map_cdrom d: "$work/cd"
   # The tests' tar.exe runs GNU tar through a script the CD does not hold.
   export PENDRAKE_TAR_SCRIPT="Z:${repo//\//\\}\\tests\\wine\\tar-unix.sh"
   for typed in 'install C:\TOOLS' 'D:\install C:\TOOLS'; do

@@ -245,30 +245,15 @@ void FakePlatform::AddFile(const std::string& path, const std::string& contents,
 }
 
 void FakePlatform::SetReadOnly(const std::string& path) {
-  FakeEntry* entry = Lookup(path);
-  if (entry == nullptr) {
-    ADD_FAILURE() << "no entry " << path;
-    return;
-  }
-  entry->read_only = true;
+  if (FakeEntry* entry = Lookup(path)) entry->read_only = true;
 }
 
 void FakePlatform::SetHeld(const std::string& path) {
-  FakeEntry* entry = Lookup(path);
-  if (entry == nullptr) {
-    ADD_FAILURE() << "no entry " << path;
-    return;
-  }
-  entry->held = true;
+  if (FakeEntry* entry = Lookup(path)) entry->held = true;
 }
 
 void FakePlatform::SetDate(const std::string& path, std::optional<std::uint32_t> date) {
-  FakeEntry* entry = Lookup(path);
-  if (entry == nullptr) {
-    ADD_FAILURE() << "no entry " << path;
-    return;
-  }
-  entry->date = date;
+  if (FakeEntry* entry = Lookup(path)) entry->date = date;
 }
 
 const FakeEntry* FakePlatform::Find(const std::string& path) const {
@@ -278,7 +263,9 @@ const FakeEntry* FakePlatform::Find(const std::string& path) const {
 
 FakeEntry* FakePlatform::Lookup(const std::string& path) {
   auto found = entries_.find(Upper(lead_bytes, Resolve(path)));
-  return found == entries_.end() ? nullptr : &found->second;
+  if (found != entries_.end()) return &found->second;
+  ADD_FAILURE() << "no entry " << path;
+  return nullptr;
 }
 
 std::optional<std::string> FakePlatform::FileContents(const std::string& path) const {

@@ -214,6 +214,8 @@ class FakePlatform : public Platform {
   /// The full path of `path`, resolved against the current directory, with
   /// "\" separators and without "." and ".." components.
   std::string Resolve(const std::string& path) const;
+  /// The entry at `path`, for a test to change; a test failure when there
+  /// is none.
   FakeEntry* Lookup(const std::string& path);
   /// Whether the parent of a full path is an existing directory.
   bool ParentIsDirectory(const std::string& full) const;

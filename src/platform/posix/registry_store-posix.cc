@@ -108,22 +108,45 @@ bool WriteAppendRecord(int lock_fd, int file, std::size_t from) {
          pwrite(lock_fd, text, static_cast<std::size_t>(size), 0) == size && fsync(lock_fd) == 0;
 }
 
-// How much of the store's text, as read, is whole: a tail cut short is
-// left out only past the record of a writer's appending to this very file.
-std::size_t WholeStoreText(std::string_view text, const struct stat& info,
-                           const std::optional<AppendRecord>& record) {
-  if (!record || record->device != info.st_dev || record->inode != info.st_ino ||
-      record->from > text.size()) {
-    return text.size();
-  }
-  return WholeSections(text, record->from);
-}
+// A store file as every reader takes it, writer or not.
+struct StoreFile {
+  enum State {
+    kAbsent,      // an empty hive
+    kUnreadable,  // no regular file, or it cannot be read
+    kCutHeader,   // the start of a new store's header, its creator killed:
+                  // an empty hive, to be begun again
+    kText,
+  } state = kUnreadable;
+  struct stat info {};
+  std::size_t size = 0;  // the file's size as read
+  std::string text;      // kText: the whole part, a tail cut short left out
+};
 
-// The start of a new store's header, its creator killed before the header
-// was whole: an empty store, to be begun again.
-bool IsCutHeader(std::string_view text) {
-  return text.size() < sizeof kHeader - 1 &&
-         std::string_view(kHeader).substr(0, text.size()) == text;
+// Reads the store at `path` (never waiting on a FIFO or a device). A tail
+// without a line break is left out only past the record, in the lock file
+// `lock_fd`, of a writer's appending to this very file.
+StoreFile ReadStoreFile(const std::string& path, int lock_fd) {
+  StoreFile file;
+  if (lstat(path.c_str(), &file.info) != 0) {
+    if (errno == ENOENT) file.state = StoreFile::kAbsent;
+    return file;
+  }
+  std::optional<std::string> text = ReadRegularFile(path);
+  if (!text) return file;
+  if (text->size() < sizeof kHeader - 1 &&
+      std::string_view(kHeader).substr(0, text->size()) == *text) {
+    file.state = StoreFile::kCutHeader;
+    return file;
+  }
+  file.state = StoreFile::kText;
+  file.size = text->size();
+  const std::optional<AppendRecord> record = ReadAppendRecord(lock_fd);
+  if (record && record->device == file.info.st_dev && record->inode == file.info.st_ino &&
+      record->from <= text->size()) {
+    text->resize(WholeSections(*text, record->from));
+  }
+  file.text = std::move(*text);
+  return file;
 }
 
 class StoreRegistry : public Registry {
@@ -208,30 +231,24 @@ class StoreRegistry : public Registry {
   // The store as it is on disk now: an empty hive when there is none yet;
   // nothing when it is no regular file or its whole sections do not parse.
   void Load() {
-    struct stat info {};
-    if (lstat(path_.c_str(), &info) != 0) {
-      if (errno == ENOENT) tree_ = RegistryTree();
-      return;
-    }
-    // Never waits on a FIFO or a device: such a store cannot be read.
-    std::optional<std::string> text = ReadRegularFile(path_);
-    if (!text) return;
+    StoreFile file = ReadStoreFile(path_, lock_fd_.get());
+    if (file.state == StoreFile::kAbsent) tree_ = RegistryTree();
+    if (file.state == StoreFile::kAbsent || file.state == StoreFile::kUnreadable) return;
     // What it is stays: its mode and owner go to every rewrite.
     keep_mode_ = true;
-    mode_ = info.st_mode & 07777;
-    owner_ = info.st_uid;
-    group_ = info.st_gid;
-    if (IsCutHeader(*text)) {
+    mode_ = file.info.st_mode & 07777;
+    owner_ = file.info.st_uid;
+    group_ = file.info.st_gid;
+    if (file.state == StoreFile::kCutHeader) {
       header_cut_ = true;
       tree_ = RegistryTree();
       return;
     }
-    size_ = text->size();
+    size_ = file.size;
     exists_ = true;
-    whole_size_ = WholeStoreText(*text, info, ReadAppendRecord(lock_fd_.get()));
-    text->resize(whole_size_);
-    break_first_ = !text->empty() && text->back() != '\n';
-    tree_ = ParseRegedit4(std::move(*text));
+    whole_size_ = file.text.size();
+    break_first_ = !file.text.empty() && file.text.back() != '\n';
+    tree_ = ParseRegedit4(std::move(file.text));
   }
 
   // Appends one section with one write; false, with the file as it was,
@@ -365,21 +382,19 @@ std::string RegistryStorePath() {
 }
 
 std::optional<RegistryTree> ReadRegistryStore(const std::string& store_path) {
-  const std::string path = ResolvedStore(store_path);
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return RegistryTree();
-    return std::nullopt;
-  }
-  std::optional<std::string> text = ReadRegularFile(path);
-  if (!text) return std::nullopt;
-  if (IsCutHeader(*text)) return RegistryTree();
-  std::optional<AppendRecord> record;
   const FileDescriptor lock_fd(
       open((store_path + ".lock").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (lock_fd.valid()) record = ReadAppendRecord(lock_fd.get());
-  text->resize(WholeStoreText(*text, info, record));
-  return ParseRegedit4(std::move(*text));
+  StoreFile file = ReadStoreFile(ResolvedStore(store_path), lock_fd.get());
+  switch (file.state) {
+    case StoreFile::kAbsent:
+    case StoreFile::kCutHeader:
+      return RegistryTree();
+    case StoreFile::kUnreadable:
+      return std::nullopt;
+    case StoreFile::kText:
+      break;
+  }
+  return ParseRegedit4(std::move(file.text));
 }
 
 std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hex_text.h"
 #include "platform/system_platform.h"
 #include "platform/temporary_names.h"
 #include "platform/win32/registry-win32.h"
@@ -112,11 +113,8 @@ class TemporaryTurn {
       hash =
           (hash ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)) * 16777619U;
     }
-    char name[] = "pendrake temporary 00000000";
-    for (std::size_t digit = sizeof name - 2; hash != 0; --digit, hash >>= 4) {
-      name[digit] = "0123456789ABCDEF"[hash & 0xF];
-    }
-    mutex_ = CreateMutexA(nullptr, FALSE, name);
+    const std::string name = "pendrake temporary " + HexText(hash, 8, HexCase::kUpper);
+    mutex_ = CreateMutexA(nullptr, FALSE, name.c_str());
     if (mutex_ == nullptr) return;
     const DWORD waited = WaitForSingleObject(mutex_, wait_ms);
     held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;

@@ -127,20 +127,18 @@ struct KilledCase {
   const char* name;
   std::string before;  // the store the killed run found
   std::string cut;     // the start of a section, where that run was killed
-  std::string kept;    // the user's key whose value must stay
-  std::string value;   // and its data
 };
 
 TEST_F(RegistryStoreTest, OnlyASectionThatAKilledRunCutShortIsLeftOut) {
   const std::string other = "[HKEY_CURRENT_USER\\Software\\Other]";
   const KilledCase cases[] = {
       {"ending in CR LF", "REGEDIT4\r\n\r\n" + other + "\r\n\"keep\"=\"yes\"\r\n\r\n",
-       "[HKEY_CURRENT_USER\\Software\\Mine]\r\n\"v\"=\"y", "Software\\Other", "yes"},
+       "[HKEY_CURRENT_USER\\Software\\Mine]\r\n\"v\"=\"y"},
       {"a last value without a line break", "REGEDIT4\r\n\r\n" + other + "\r\n\"keep\"=\"yes\"",
-       "[-HKEY_CURRENT_USER\\Software\\Mi", "Software\\Other", "yes"},
+       "[-HKEY_CURRENT_USER\\Software\\Mi"},
       // A value cut in the middle of its data that still reads as a value.
       {"a last value in LF lines", "REGEDIT4\n\n" + other + "\n\"keep\"=\"yes\"",
-       "[HKEY_CURRENT_USER\\Software\\Mine]\r\n\"v\"=hex:01,0", "Software\\Other", "yes"},
+       "[HKEY_CURRENT_USER\\Software\\Mine]\r\n\"v\"=hex:01,0"},
   };
   for (const KilledCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,8 +174,9 @@ TEST_F(RegistryStoreTest, OnlyASectionThatAKilledRunCutShortIsLeftOut) {
     }
     read = ParseRegedit4(ReadWholeFile(store_));
     ASSERT_TRUE(read.has_value()) << "released, the store is an export";
-    ASSERT_NE(nullptr, read->FindValue(c.kept, "keep"));
-    EXPECT_EQ(c.value, read->FindValue(c.kept, "keep")->data);
+    // Every case's store holds the user's Software\Other "keep"="yes".
+    ASSERT_NE(nullptr, read->FindValue("Software\\Other", "keep"));
+    EXPECT_EQ("yes", read->FindValue("Software\\Other", "keep")->data);
     EXPECT_TRUE(read->HasKey("Software\\Mine"));
     EXPECT_TRUE(read->HasKey("Software\\Next"));
     EXPECT_EQ(nullptr, read->FindValue("Software\\Mine", "v"));
