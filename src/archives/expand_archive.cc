@@ -1,17 +1,10 @@
 #include "archives/expand_archive.h"
 
-#include <cctype>
-
 #include "platform/child_arguments.h"
 #include "platform/paths.h"
 
 namespace pendrake {
 namespace {
-
-bool IsDrivePath(const std::string& path) {
-  return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-         (path.size() == 2 || path[2] == '\\' || path[2] == '/');
-}
 
 // Names and directories go into the tool's command line as they are, unless
 // a blank, tab or quote would split them or let them run into the next

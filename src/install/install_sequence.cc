@@ -1,5 +1,6 @@
 #include "install/install_sequence.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ namespace {
 
 const char* const kInstallFiles[] = {"install.exe", "tar.exe", "bzip2.exe", "cygwinb19.dll"};
 const char kInstalledSuffix[] = ".installed";
+// The last line of a run that stopped before it changed anything.
+const char kNothingChanged[] = "Nothing was changed.";
 
 void ShowUsage(Console& console, Platform& platform) {
   console.WriteLine("Usage:");
@@ -33,6 +36,46 @@ void ShowUsage(Console& console, Platform& platform) {
   platform.ReadConsoleLine();
 }
 
+// One run at a time changes the machine: a second one says why it stands
+// still, then goes on with what the first left.
+void TakeRunLock(Console& console, Platform& platform) {
+  if (platform.TakeRunLock(false) != RunLock::kBusy) return;
+  console.WriteLine("Waiting for another install to finish...");
+  console.Flush();
+  platform.TakeRunLock(true);
+}
+
+// Every file the run takes by bare name from the current directory. Missing
+// ones are named: the run was started elsewhere, and nothing may change
+// before it can succeed.
+bool FindRequiredFiles(Console& console, Platform& platform, const ArchiveList& archives) {
+  std::vector<std::string> required(archives.Names.begin(),
+                                    archives.Names.begin() + archives.Count);
+  required.insert(required.end(), {"tar.exe", "bzip2.exe"});
+  for (const char* file : kInstallFiles) {
+    if (std::find(required.begin(), required.end(), file) == required.end()) {
+      required.push_back(file);
+    }
+  }
+  bool found = true;
+  for (const std::string& file : required) {
+    if (platform.KindOf(file) == EntryKind::kFile) continue;
+    console.WriteLine("Unable to find " + file + " in the current directory");
+    found = false;
+  }
+  if (!found) console.WriteLine("Run install from the directory that holds the install files.");
+  return found;
+}
+
+// The install directory as the mount table, setenv.bat and the archive tool
+// all name it: a relative one ("TOOLS", "C:TOOLS", "\TOOLS") in its full
+// form, so that the tools are found from any directory.
+std::string FullInstallDir(Platform& platform, const std::string& install_dir) {
+  if (IsDrivePath(install_dir)) return install_dir;
+  const std::string full = platform.FullPath(install_dir);
+  return full.empty() ? install_dir : full;
+}
+
 int InstallSequence(Console& console, Platform& platform) {
   console.WriteLine("INSTALL - pendrake for Win95/NT Release 4");
   console.WriteLine("");
@@ -41,6 +84,7 @@ int InstallSequence(Console& console, Platform& platform) {
     ShowUsage(console, platform);
     return 0;
   }
+  TakeRunLock(console, platform);
 
   const std::string ProgramDir =
       DirectoryPart(platform.ProgramFilePath(), platform.AnsiLeadBytes());
@@ -55,47 +99,63 @@ int InstallSequence(Console& console, Platform& platform) {
   for (int i = 0; i < archives.Count; ++i) console.WriteLine("  " + archives.Names[i]);
   console.WriteLine("");
 
+  if (!FindRequiredFiles(console, platform, archives)) {
+    console.WriteLine(kNothingChanged);
+    return 1;
+  }
+
   const std::string& InstallDir = arguments[0];
   console.WriteLine("Creating " + InstallDir + " directory...");
   platform.CreateDirectory(InstallDir);
+  // Already there or made now; anything else (a missing parent, a file of
+  // that name) would leave every later step without a place to work.
+  if (platform.KindOf(InstallDir) != EntryKind::kDirectory) {
+    console.WriteLine("Unable to create " + InstallDir + " directory");
+    console.WriteLine(kNothingChanged);
+    return 1;
+  }
+  const std::string full_dir = FullInstallDir(platform, InstallDir);
 
   console.WriteLine("Creating Registry Entries...");
-  WriteMountTable(platform, InstallDir);
+  WriteMountTable(platform, full_dir);
 
   console.WriteLine("Creating SETENV.BAT...");
   // The run goes on without it, but is not complete: the user would be
   // told to run a script that is not there.
-  const bool script_written = WriteEnvironmentScript(platform, InstallDir);
+  const bool script_written = WriteEnvironmentScript(platform, full_dir);
   if (!script_written) console.WriteLine("Unable to create SETENV.BAT");
 
-  const std::string RuntimeDir = ToRuntimePath(platform, InstallDir);
+  const std::string RuntimeDir = ToRuntimePath(platform, full_dir);
   console.WriteLine("Uncompressing to " + InstallDir);
-  bool all_expanded = true;
+  std::vector<std::string> expanded;
   for (int i = 0; i < archives.Count; ++i) {
     const std::string& name = archives.Names[i];
     console.WriteLine("Installing : " + name);
-    // An archive that was not expanded keeps its name, so that the next run
-    // finds it and tries again.
-    if (!ExpandArchive(console, platform, RuntimeDir, name)) {
-      all_expanded = false;
-      continue;
-    }
-    // The mark only spares a later run the work: an archive that cannot be
-    // renamed (on a CD-ROM, or with its ".installed" name taken) is
-    // installed all the same, and a later run expands it again.
-    platform.MoveFile(name, name + kInstalledSuffix);
+    if (ExpandArchive(console, platform, RuntimeDir, name)) expanded.push_back(name);
   }
 
   console.WriteLine("Copying install files to " + InstallDir);
-  const std::string tools_bin_dir = InstallDir + "\\pendrake\\bin";
+  const std::string tools_bin_dir = full_dir + "\\pendrake\\bin";
   bool all_copied = true;
   for (const char* file : kInstallFiles) {
     all_copied = CopyInstallFile(console, platform, file, file, tools_bin_dir) && all_copied;
   }
 
+  // An archive is marked installed only once everything it needs around it
+  // is in place, so a run that stops before then, or ends incomplete, leaves
+  // its archives for the next run. One that did not expand stays unmarked
+  // alone. A distribution that many machines read, or that cannot be
+  // written, is left as it is: every machine installs from it.
+  if (script_written && all_copied && !platform.OnSharedDrive(archives.Names[0])) {
+    // The mark only spares a later run the work: an archive that cannot be
+    // renamed (its ".installed" name taken) is installed all the same.
+    for (const std::string& name : expanded) platform.MoveFile(name, name + kInstalledSuffix);
+  }
+
   // Complete means every archive expanded, setenv.bat there and every
   // install file in place.
-  if (!all_expanded || !script_written || !all_copied) {
+  if (expanded.size() != static_cast<std::size_t>(archives.Count) || !script_written ||
+      !all_copied) {
     console.WriteLine("Install Incomplete");
     return 1;
   }

@@ -58,4 +58,10 @@ std::string WithSlashes(std::string path, const LeadBytes& lead) {
   return path;
 }
 
+bool IsDrivePath(const std::string& path) {
+  const char letter = path.empty() ? '\0' : path[0];
+  const bool is_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+  return path.size() >= 3 && is_letter && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
 }  // namespace pendrake

@@ -37,6 +37,11 @@ std::string DirectoryPart(const std::string& path, const LeadBytes& lead);
 /// The last component of a path: what follows its last "\", "/" or ":".
 std::string FileNamePart(const std::string& path, const LeadBytes& lead);
 
+/// Whether `path` begins with a drive letter, a colon and a separator
+/// ("C:\TOOLS"): a full path on that drive. "C:TOOLS" and "C:" name a place
+/// relative to the drive's current directory.
+bool IsDrivePath(const std::string& path);
+
 /// `path` with every "\" character turned into "/".
 std::string WithSlashes(std::string path, const LeadBytes& lead);
 

@@ -20,6 +20,8 @@
 // - An open search is a std::unique_ptr, null when nothing matched. The
 //   registry object is always made; its operations fail when the registry
 //   cannot be used.
+// - A copy answers a CopyResult, which tells a file in use from any other
+//   failure, since only the first is mended by closing a program.
 // - A child process answers a ProcessResult, which tells "could not start"
 //   from "started and failed".
 #ifndef PENDRAKE_PLATFORM_PLATFORM_H_
@@ -74,6 +76,27 @@ class Registry {
   virtual bool Flush() = 0;
 };
 
+/// What stands at a path.
+enum class EntryKind { kMissing, kFile, kDirectory };
+
+/// How a try at the run lock ended.
+enum class RunLock {
+  kTaken,
+  /// Another run holds it.
+  kBusy,
+  /// The system could not make the lock; the run goes on without it.
+  kFailed,
+};
+
+/// How a copy ended.
+enum class CopyResult {
+  kCopied,
+  /// A running program holds the destination: closing it lets a later run
+  /// replace the file.
+  kInUse,
+  kFailed,
+};
+
 /// How putting a whole file in place ended.
 enum class ReplaceResult {
   kReplaced,
@@ -113,6 +136,19 @@ class Platform {
 
   /// Creates one directory (CreateDirectoryA); false when it could not.
   virtual bool CreateDirectory(const std::string& path) = 0;
+  /// What stands at `path` (GetFileAttributesA): nothing, a file or a
+  /// directory. A path that cannot be read counts as nothing.
+  virtual EntryKind KindOf(const std::string& path) = 0;
+  /// Whether `path` lies where many machines read it or nothing may be
+  /// written (GetDriveTypeA): a network drive, a UNC path, a CD-ROM. The
+  /// distribution there is left exactly as it is.
+  virtual bool OnSharedDrive(const std::string& path) = 0;
+  /// Takes the lock by which one installer run at a time changes this
+  /// machine (a named mutex; on POSIX an flock beside the registry store).
+  /// It is held until the platform goes, and the system lets go of a killed
+  /// run's. Without `wait`, answers kBusy at once when another run holds it;
+  /// with it, waits until that run has ended.
+  virtual RunLock TakeRunLock(bool wait) = 0;
   /// Renames a file, never replacing an existing entry (MoveFileA). The
   /// installer passes the bare names a directory search gave; they are used
   /// as they are.
@@ -154,15 +190,17 @@ class Platform {
   /// GetFileTime); nothing when it cannot be opened or dated.
   virtual std::optional<std::uint32_t> FileDate(const std::string& path) = 0;
   /// Copies a file with its contents and last-write time (CopyFileA), put on
-  /// disk before it takes its name. The copy is never read-only, even from a
+  /// disk before it takes its name (kCopied). The copy is never read-only, even from a
   /// read-only source such as a CD-ROM, so that a later run can replace it.
   /// With `fail_if_exists` it fails, changing nothing, when the destination
   /// name exists; otherwise it replaces the destination, whole or not at
   /// all: the copy is made beside it first (TemporaryNameFor), so a copy
   /// that fails leaves the earlier one in place. A read-only destination is
-  /// never replaced.
-  virtual bool CopyFile(const std::string& source, const std::string& destination,
-                        bool fail_if_exists) = 0;
+  /// never replaced. A destination that a running program holds (a DLL it
+  /// has loaded, a file open without delete sharing) answers kInUse, and
+  /// stays as it was.
+  virtual CopyResult CopyFile(const std::string& source, const std::string& destination,
+                              bool fail_if_exists) = 0;
   /// Tidies what a killed run left beside `target` under this program's own
   /// names for it (TemporaryNameFor, AsideNameFor), without waiting: a
   /// temporary whose writer is gone is removed, an old file set aside goes

@@ -10,25 +10,31 @@ bool CopyInstallFile(Console& console, Platform& platform, const std::string& so
   // Kept or replaced, the copy is left with nothing of a killed run's
   // beside it.
   platform.SweepLeftovers(destination);
-  bool copied = false;
-  if (!platform.FindFileDate(destination)) {
+  // The copy's date from its directory entry: a copy that a running program
+  // holds open is dated all the same.
+  const std::optional<std::uint32_t> destination_date = platform.FindFileDate(destination);
+  CopyResult copied = CopyResult::kFailed;
+  if (!destination_date) {
     // Also when something stands there that is no dated file, such as a
     // directory: the copy then fails and leaves it alone.
     copied = platform.CopyFile(source, destination, true);
   } else {
     const std::optional<std::uint32_t> source_date = platform.FileDate(source);
-    const std::optional<std::uint32_t> destination_date = platform.FileDate(destination);
     // Without the install file's date nothing can show that it is the newer
     // one: the copy in place stays.
     if (!source_date) return true;
-    if (destination_date && *destination_date > *source_date) {
+    if (*destination_date > *source_date) {
       console.WriteLine("Newer " + name + " exists!");
       return true;
     }
     copied = platform.CopyFile(source, destination, false);
   }
-  if (!copied) console.WriteLine("Unable to copy " + name);
-  return copied;
+  if (copied == CopyResult::kInUse) {
+    console.WriteLine(name + " is in use: close the programs that use it and run install again.");
+  } else if (copied == CopyResult::kFailed) {
+    console.WriteLine("Unable to copy " + name);
+  }
+  return copied == CopyResult::kCopied;
 }
 
 }  // namespace pendrake

@@ -15,7 +15,10 @@ namespace pendrake {
 /// the source is missing or has no date. Otherwise, when the file is not put
 /// in place (the copy failed, or a directory or a file whose date a DOS date
 /// cannot hold stands in its place), the line "Unable to copy <name>" says
-/// so and the result is false.
+/// so and the result is false; when a running program holds the copy in
+/// place, a line says that it is in use and what mends it. The copy in
+/// place is dated from its directory entry, so one held open is still kept
+/// when it is newer.
 bool CopyInstallFile(Console& console, Platform& platform, const std::string& source,
                      const std::string& name, const std::string& destination_dir);
 

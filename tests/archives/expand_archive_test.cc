@@ -19,7 +19,6 @@ TEST(ToRuntimePathTest, DrivePathsAsTheRuntimeNamesThem) {
       {"d:\\dev\\tools", "//d/dev/tools"},
       {"C:\\Program Files\\x", "//C/Program Files/x"},
       {"C:\\", "//C/"},
-      {"C:", "//C"},
       {"C:/TOOLS", "//C/TOOLS"},
       {"C:\\a\\\\b", "//C/a//b"},
   };
@@ -37,6 +36,7 @@ TEST(ToRuntimePathTest, OtherFormsAreMadeFullFirst) {
       {"tools\\sub", "//C/DIST/tools/sub"},
       {"\\TOOLS", "//C/TOOLS"},
       {"C:TOOLS", "//C/DIST/TOOLS"},
+      {"C:", "//C/DIST"},
       {"\\\\server\\share\\x", "//server/share/x"},
       {"/usr/local/tools", "//C/usr/local/tools"},
   };

@@ -264,13 +264,15 @@ blocked_paths)
 
   restore_archives
   printf 'in the way' >"$work/plain-file"
+  store_before=$(cat "$store" 2>/dev/null)
   run "$dist" "$work/plain-file"
   expect_status "install directory is a file" 1 "$status"
-  grep -q 'Unable to expand archive' "$work/out" || fail "the archive was not reported"
+  grep -q "^Unable to create $work/plain-file directory"$'\r$' "$work/out" ||
+    fail "the install directory was not reported"
   expect_file "$dist/doc.bz2"
-  expect_ending "Install Incomplete" "install directory is a file"
+  expect_ending "Nothing was changed." "install directory is a file"
   [ "$(cat "$work/plain-file")" = "in the way" ] || fail "the file in the way was changed"
-  store_values >/dev/null || fail "the store does not parse"
+  [ "$(cat "$store" 2>/dev/null)" = "$store_before" ] || fail "the refused run changed the store"
   ;;
 
 sigchld_ignored)

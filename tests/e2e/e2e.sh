@@ -25,6 +25,8 @@ posix)
   install_dir() { printf '%s' "$work/$1"; }
   runtime_dir() { install_dir "$1"; }
   unix_dir() { install_dir "$1"; }
+  # full_form NAME: NAME, relative to the distribution, in its full form.
+  full_form() { printf '%s/%s' "$dist" "$1"; }
   store="$XDG_CONFIG_HOME/pendrake/HKEY_CURRENT_USER.reg"
   # registry_dump: the settings tree's keys as the store holds them.
   registry_dump() { settings_sections "$store"; }
@@ -64,6 +66,7 @@ wine)
   runtime_dir() { printf '//C/pd-%s-%s' "$case_name" "$1"; }
   unix_dir() { printf '%s/dosdevices/c:/pd-%s-%s' "$WINEPREFIX" "$case_name" "$1"; }
   launch() { "$wine" "$dist/install.exe" "$@"; }
+  full_form() { printf '%s\\%s' "$("$wine" winepath -w "$dist" </dev/null 2>/dev/null | tr -d '\r')" "$1"; }
   volatile_key=$5
   hold_file=${6:-}
   registry_link=${7:-}
@@ -156,9 +159,14 @@ transcript() {
 
 ok="Completed OK"
 failed="Unable to expand archive"
-# The ending when no archive brought the tools bin directory: no install
-# file could be put in place.
-nothing_copied=$'Unable to copy install.exe\r\nUnable to copy tar.exe\r\nUnable to copy bzip2.exe\r\nUnable to copy cygwinb19.dll\r\nInstall Incomplete'
+
+# refused_lines LINE...: a run that stops before it changes anything, with
+# the lines that name what is missing.
+refused_lines() {
+  banner
+  crlf "Found the following archives:" "  base.bz2" "  extra.bz2" "" "$@" \
+    "Run install from the directory that holds the install files." "Nothing was changed."
+}
 
 case $case_name in
 full_run)
@@ -203,14 +211,18 @@ damaged_archive)
   ;;
 
 no_tar)
+  # Nothing changes before the run can succeed: a missing tool is named
+  # before the install directory, the registry or setenv.bat is touched.
+  clear_registry
   rm "$dist/tar.exe"
   run "$dist" "$(install_dir tools)"
-  transcript tools "$nothing_copied" "base.bz2=$failed" "extra.bz2=$failed" >"$work/expected"
+  refused_lines "Unable to find tar.exe in the current directory" >"$work/expected"
   expect_same transcript "$work/expected" "$work/out"
   expect_status "no tar.exe" 1 "$status"
   expect_file "$dist/base.bz2"
   expect_file "$dist/extra.bz2"
-  [ -d "$(unix_dir tools)" ] || fail "install directory not created"
+  expect_no_entry "$(unix_dir tools)"
+  registry_untouched || fail "a refused run wrote to the registry"
   ;;
 
 usage)
@@ -232,18 +244,58 @@ usage)
 
 other_directory)
   # The archives are found beside the program, but used by bare name from
-  # the current directory, which holds neither them nor tar.exe.
+  # the current directory, which holds neither them nor the install files:
+  # each is named, and an earlier installation keeps its mount table.
+  run "$dist" "$(install_dir tools)"
+  expect_status "first run" 0 "$status"
+  restore_archives
+  registry_dump >"$work/registry-before"
   mkdir "$work/elsewhere"
-  run "$work/elsewhere" "$(install_dir tools)"
-  transcript tools "$nothing_copied" "base.bz2=$failed" "extra.bz2=$failed" >"$work/expected"
+  run "$work/elsewhere" "$(install_dir other)"
+  refused_lines "Unable to find base.bz2 in the current directory" \
+    "Unable to find extra.bz2 in the current directory" \
+    "Unable to find tar.exe in the current directory" \
+    "Unable to find bzip2.exe in the current directory" \
+    "Unable to find install.exe in the current directory" \
+    "Unable to find cygwinb19.dll in the current directory" >"$work/expected"
   expect_same transcript "$work/expected" "$work/out"
   expect_status "other directory" 1 "$status"
   expect_file "$dist/base.bz2"
   expect_file "$dist/extra.bz2"
-  # The mount table does not depend on where the run started.
+  expect_no_entry "$(unix_dir other)"
   registry_dump >"$work/registry"
-  expected_registry "$(install_dir tools)" >"$work/expected"
+  expect_same registry "$work/registry-before" "$work/registry"
+  ;;
+
+missing_parent)
+  # A typing error in the parent: the directory cannot be made, and the run
+  # stops before the registry or setenv.bat.
+  clear_registry
+  run "$dist" "$(install_dir nope)/TOOLS"
+  {
+    banner
+    crlf "Found the following archives:" "  base.bz2" "  extra.bz2" "" \
+      "Creating $(install_dir nope)/TOOLS directory..." \
+      "Unable to create $(install_dir nope)/TOOLS directory" "Nothing was changed."
+  } >"$work/expected"
+  expect_same transcript "$work/expected" "$work/out"
+  expect_status "missing parent" 1 "$status"
+  expect_file "$dist/base.bz2"
+  registry_untouched || fail "a refused run wrote to the registry"
+  ;;
+
+relative_dir)
+  # A relative install directory is written in its full form, so that the
+  # tools are found from any directory; the console shows it as typed.
+  run "$dist" rel-tools
+  expect_status "relative directory" 0 "$status"
+  grep -q $'^Creating rel-tools directory...\r$' "$work/out" || fail "the directory was not shown as typed"
+  expect_expanded "$dist/rel-tools"
+  registry_dump >"$work/registry"
+  expected_registry "$(full_form rel-tools)" >"$work/expected"
   expect_same registry "$work/expected" "$work/registry"
+  printf 'path=%s\\pendrake\\bin;%%path%%\r\n' "$(full_form rel-tools)" >"$work/expected"
+  expect_same setenv.bat "$work/expected" "$dist/rel-tools/setenv.bat"
   ;;
 
 awkward_names)

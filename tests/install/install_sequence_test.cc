@@ -52,6 +52,13 @@ class InstallSequenceTest : public testing::Test {
     });
   }
   bool Exists(const std::string& path) const { return platform_.Find(path) != nullptr; }
+  // The position of the operation's first call; npos when it was not made.
+  std::size_t CallIndex(Op op) const {
+    for (std::size_t i = 0; i < platform_.calls.size(); ++i) {
+      if (platform_.calls[i].op == op) return i;
+    }
+    return std::string::npos;
+  }
 
   std::vector<std::string> CallsOf(const std::set<Op>& ops) const {
     std::vector<std::string> kept;
@@ -97,18 +104,22 @@ TEST_F(InstallSequenceTest, ACompleteRunWorksInTheFixedOrder) {
       "ReplaceFile C:\\TOOLS\\setenv.bat",
       "RunAndWait tar.exe | tar -xfbase.bz2 --use-compress-program=bzip2 "
       "--directory=//C/TOOLS",
-      "MoveFile base.bz2 -> base.bz2.installed",
       "RunAndWait tar.exe | tar -xfextra.bz2 --use-compress-program=bzip2 "
       "--directory=//C/TOOLS",
-      "MoveFile extra.bz2 -> extra.bz2.installed",
   };
   for (const char* file : {"install.exe", "tar.exe", "bzip2.exe", "cygwinb19.dll"}) {
     expected.push_back(std::string("CopyFile ") + file + " -> C:\\TOOLS\\pendrake\\bin\\" + file +
                        " (fail if exists)");
   }
+  // The marks come last, once everything they stand for is in place.
+  expected.push_back("MoveFile base.bz2 -> base.bz2.installed");
+  expected.push_back("MoveFile extra.bz2 -> extra.bz2.installed");
   EXPECT_EQ(expected, CallsOf({Op::kFindFirstFile, Op::kFindClose, Op::kCreateDirectory,
                                Op::kRegOpen, Op::kRegClose, Op::kReplaceFile, Op::kRunAndWait,
                                Op::kMoveFile, Op::kCopyFile}));
+  // The run lock is taken before the run looks at anything.
+  ASSERT_NE(std::string::npos, CallIndex(Op::kTakeRunLock));
+  EXPECT_LT(CallIndex(Op::kTakeRunLock), CallIndex(Op::kFindFirstFile));
   EXPECT_TRUE(Exists("C:\\DIST\\base.bz2.installed"));
   EXPECT_TRUE(Exists("C:\\DIST\\extra.bz2.installed"));
   EXPECT_FALSE(Exists("C:\\DIST\\base.bz2"));
@@ -148,6 +159,7 @@ TEST_F(InstallSequenceTest, NoArchiveEndsAtOnceWithoutTouchingAnything) {
 
 TEST_F(InstallSequenceTest, QuotedInstallDirectoryIsTakenWithoutItsQuotes) {
   platform_.command_line = "install \"C:\\Program Files\\pd\\\"";
+  platform_.AddDirectory("C:\\Program Files");
   RunInstall(platform_);
   EXPECT_TRUE(Called(Op::kCreateDirectory, "C:\\Program Files\\pd\\"));
   const std::string transcript = platform_.Transcript();
@@ -238,8 +250,10 @@ TEST_F(InstallSequenceTest, ASetenvThatCannotBeWrittenIsNamedAndTheRunIsIncomple
                                                "Unable to create SETENV.BAT\r\n"
                                                "Uncompressing to C:\\TOOLS\r\n"));
   EXPECT_TRUE(EndsWith(transcript, "Copying install files to C:\\TOOLS\r\nInstall Incomplete\r\n"));
-  EXPECT_TRUE(Exists("C:\\DIST\\extra.bz2.installed")) << "the later steps still ran";
-  EXPECT_TRUE(Exists("C:\\TOOLS\\pendrake\\bin\\cygwinb19.dll"));
+  EXPECT_TRUE(Exists("C:\\TOOLS\\pendrake\\bin\\cygwinb19.dll")) << "the later steps still ran";
+  // Left for the rerun, which can finish the job.
+  EXPECT_TRUE(Exists("C:\\DIST\\base.bz2"));
+  EXPECT_TRUE(Exists("C:\\DIST\\extra.bz2"));
 }
 
 // One that its owner made read-only is kept on purpose, without a word.
@@ -248,7 +262,7 @@ TEST_F(InstallSequenceTest, AReadOnlySetenvIsKeptAndTheRunIsComplete) {
   platform_.AddFile("C:\\TOOLS\\setenv.bat", "@rem mine\r\n");
   platform_.SetReadOnly("C:\\TOOLS\\setenv.bat");
   EXPECT_EQ(0, RunInstall(platform_));
-  EXPECT_EQ(std::string::npos, platform_.Transcript().find("SETENV.BAT\r\nUnable"));
+  EXPECT_EQ(std::string::npos, platform_.Transcript().find("Unable to create SETENV.BAT"));
   EXPECT_EQ("@rem mine\r\n", platform_.FileContents("C:\\TOOLS\\setenv.bat"));
 }
 
@@ -299,6 +313,7 @@ TEST_F(InstallSequenceTest, InstallFilesThatCannotBeCopiedMakeTheRunIncomplete) 
   EXPECT_TRUE(EndsWith(transcript, ending));
   EXPECT_EQ("install.exe", platform_.FileContents("C:\\TOOLS\\pendrake\\bin\\install.exe"));
   EXPECT_EQ("bzip2.exe", platform_.FileContents("C:\\TOOLS\\pendrake\\bin\\bzip2.exe"));
+  EXPECT_FALSE(Called(Op::kMoveFile)) << "no archive is marked before a rerun completes it";
 }
 
 TEST_F(InstallSequenceTest, WithoutTheToolsBinDirectoryNothingIsInPlace) {

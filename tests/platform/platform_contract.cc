@@ -226,7 +226,7 @@ TEST_P(PlatformContract, CopyCarriesContentsAndDate) {
   world().MakeFile("tar.exe", "the tool");
   world().SetWriteTime("tar.exe", k20010203040506);
   world().MakeDirectory("bin");
-  EXPECT_TRUE(platform().CopyFile("tar.exe", "bin\\tar.exe", true));
+  EXPECT_EQ(platform().CopyFile("tar.exe", "bin\\tar.exe", true), CopyResult::kCopied);
   EXPECT_EQ("the tool", world().ReadFile("bin\\tar.exe"));
   EXPECT_EQ(kDos20010203040506, platform().FileDate("bin\\tar.exe"));
 }
@@ -234,32 +234,32 @@ TEST_P(PlatformContract, CopyCarriesContentsAndDate) {
 TEST_P(PlatformContract, CopyFailIfExistsKeepsTheDestination) {
   world().MakeFile("tar.exe", "new");
   world().MakeFile("copy.exe", "old");
-  EXPECT_FALSE(platform().CopyFile("tar.exe", "copy.exe", true));
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", true), CopyResult::kFailed);
   EXPECT_EQ("old", world().ReadFile("copy.exe"));
-  EXPECT_TRUE(platform().CopyFile("tar.exe", "copy.exe", false));
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", false), CopyResult::kCopied);
   EXPECT_EQ("new", world().ReadFile("copy.exe"));
 }
 
 TEST_P(PlatformContract, CopyOfAMissingSourceOrIntoAMissingDirectoryFails) {
   world().MakeFile("tar.exe", "x");
-  EXPECT_FALSE(platform().CopyFile("missing.exe", "copy.exe", false));
+  EXPECT_EQ(platform().CopyFile("missing.exe", "copy.exe", false), CopyResult::kFailed);
   EXPECT_FALSE(world().Exists("copy.exe"));
-  EXPECT_FALSE(platform().CopyFile("tar.exe", "missing\\tar.exe", false));
+  EXPECT_EQ(platform().CopyFile("tar.exe", "missing\\tar.exe", false), CopyResult::kFailed);
   EXPECT_FALSE(world().Exists("missing"));
 }
 
 TEST_P(PlatformContract, CopyLeavesADirectoryInTheWay) {
   world().MakeFile("tar.exe", "x");
   world().MakeDirectory("copy.exe");
-  EXPECT_FALSE(platform().CopyFile("tar.exe", "copy.exe", true));
-  EXPECT_FALSE(platform().CopyFile("tar.exe", "copy.exe", false));
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", true), CopyResult::kFailed);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", false), CopyResult::kFailed);
   EXPECT_TRUE(world().IsDirectory("copy.exe"));
 }
 
 TEST_P(PlatformContract, CopyReplacingLeavesNothingBeside) {
   world().MakeFile("tar.exe", "new");
   world().MakeFile("copy.exe", "old");
-  EXPECT_TRUE(platform().CopyFile("tar.exe", "copy.exe", false));
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", false), CopyResult::kCopied);
   EXPECT_EQ((std::vector<std::string>{".", "..", "copy.exe", "tar.exe"}),
             Search(platform(), world().Root() + "*"));
 }
@@ -272,11 +272,11 @@ TEST_P(PlatformContract, ACopyIsNeverReadOnlyAndClearsAKilledRunsTemporary) {
   world().MakeReadOnly("tar.exe");
   world().MakeDirectory("bin");
   world().MakeFile("bin\\tar.~pd", "half a co");
-  ASSERT_TRUE(platform().CopyFile("tar.exe", "bin\\tar.exe", true));
+  ASSERT_EQ(platform().CopyFile("tar.exe", "bin\\tar.exe", true), CopyResult::kCopied);
   EXPECT_EQ((std::vector<std::string>{".", "..", "tar.exe"}),
             Search(platform(), world().Root() + "bin\\*"));
   world().MakeFile("newer.exe", "newer");
-  EXPECT_TRUE(platform().CopyFile("newer.exe", "bin\\tar.exe", false));
+  EXPECT_EQ(platform().CopyFile("newer.exe", "bin\\tar.exe", false), CopyResult::kCopied);
   EXPECT_EQ("newer", world().ReadFile("bin\\tar.exe"));
 }
 
@@ -284,7 +284,7 @@ TEST_P(PlatformContract, CopyDoesNotReplaceAReadOnlyFile) {
   world().MakeFile("tar.exe", "new");
   world().MakeFile("copy.exe", "kept");
   world().MakeReadOnly("copy.exe");
-  EXPECT_FALSE(platform().CopyFile("tar.exe", "copy.exe", false));
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", false), CopyResult::kFailed);
   EXPECT_EQ("kept", world().ReadFile("copy.exe"));
 }
 

@@ -108,6 +108,7 @@ TEST_P(RefusedValueTest, EndsTheRunWithWhatWasWrittenBefore) {
   const int refused = GetParam();
   FakePlatform platform;
   platform.AddFile("C:\\DIST\\base.bz2");
+  platform.AddInstallFiles();
   // Each entry writes two numbers, then two texts.
   const int entry = (refused - 1) / 4;
   const int place = (refused - 1) % 4;
@@ -133,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(EveryValue, RefusedValueTest, testing::Range(1, 21));
 TEST(WriteMountTableTest, AKeyThatCannotBeCreatedTakesNoValuesAnywhere) {
   FakePlatform platform;
   platform.AddFile("C:\\DIST\\base.bz2");
+  platform.AddInstallFiles();
   platform.Fail(Op::kRegCreateKey, 3);
   EXPECT_EQ(1, RunInstall(platform));
   const std::string transcript = platform.Transcript();

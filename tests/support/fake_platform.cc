@@ -155,6 +155,12 @@ const char* OpName(Op op) {
       return "StdoutIsConsole";
     case Op::kReadConsoleLine:
       return "ReadConsoleLine";
+    case Op::kKindOf:
+      return "KindOf";
+    case Op::kOnSharedDrive:
+      return "OnSharedDrive";
+    case Op::kTakeRunLock:
+      return "TakeRunLock";
     case Op::kCreateDirectory:
       return "CreateDirectory";
     case Op::kMoveFile:
@@ -250,6 +256,16 @@ void FakePlatform::SetReadOnly(const std::string& path) {
 
 void FakePlatform::SetHeld(const std::string& path) {
   if (FakeEntry* entry = Lookup(path)) entry->held = true;
+}
+
+void FakePlatform::AddInstallFiles(const std::string& dir) {
+  for (const char* name : {"install.exe", "tar.exe", "bzip2.exe", "cygwinb19.dll"}) {
+    AddFile(dir + "\\" + name, name);
+  }
+}
+
+void FakePlatform::SetInUse(const std::string& path) {
+  if (FakeEntry* entry = Lookup(path)) entry->in_use = true;
 }
 
 void FakePlatform::SetDate(const std::string& path, std::optional<std::uint32_t> date) {
@@ -403,6 +419,32 @@ void FakePlatform::ReadConsoleLine() {
 
 std::uint32_t FakePlatform::CodeOffset(const void* /*code_address*/) { return kCodeOffset; }
 
+EntryKind FakePlatform::KindOf(const std::string& path) {
+  if (Record(Op::kKindOf, path)) return EntryKind::kMissing;
+  const FakeEntry* entry = Find(path);
+  if (entry == nullptr) return EntryKind::kMissing;
+  return entry->directory ? EntryKind::kDirectory : EntryKind::kFile;
+}
+
+bool FakePlatform::OnSharedDrive(const std::string& path) {
+  if (Record(Op::kOnSharedDrive, path)) return false;
+  const std::string full = Resolve(path);
+  for (const std::string& drive : shared_drives) {
+    const std::string root = Upper(lead_bytes, drive);
+    const std::string key = Upper(lead_bytes, full);
+    if (key == root || key.rfind(root + "\\", 0) == 0) return true;
+  }
+  return false;
+}
+
+RunLock FakePlatform::TakeRunLock(bool wait) {
+  if (Record(Op::kTakeRunLock, wait ? "wait" : "try")) return RunLock::kFailed;
+  if (run_lock_busy && !wait) return RunLock::kBusy;
+  run_lock_busy = false;  // the other run has ended
+  run_lock_held = true;
+  return RunLock::kTaken;
+}
+
 bool FakePlatform::CreateDirectory(const std::string& path) {
   if (Record(Op::kCreateDirectory, path)) return false;
   const std::string full = Resolve(path);
@@ -470,7 +512,8 @@ std::unique_ptr<DirectorySearch> FakePlatform::FindFirstFile(const std::string& 
 std::string FakePlatform::FullPath(const std::string& path) {
   if (Record(Op::kFullPath, path)) return std::string();
   if (path.size() >= 2 && path[1] == ':') {
-    if (path.size() == 2 || path[2] == '\\' || path[2] == '/') return path;
+    if (path.size() == 2) return current_directory_;  // the drive's current directory
+    if (path[2] == '\\' || path[2] == '/') return path;
     return current_directory_ + "\\" + path.substr(2);  // drive-relative, same drive
   }
   if (!path.empty() && (path[0] == '\\' || path[0] == '/')) {
@@ -536,30 +579,33 @@ std::optional<std::uint32_t> FakePlatform::FileDate(const std::string& path) {
   if (Record(Op::kFileDate, path)) return std::nullopt;
   const FakeEntry* entry = Find(path);
   if (entry == nullptr || entry->directory) return std::nullopt;  // no handle to a directory
+  if (entry->in_use) return std::nullopt;  // held with no sharing: it cannot be opened
   return entry->date;
 }
 
-bool FakePlatform::CopyFile(const std::string& source, const std::string& destination,
-                            bool fail_if_exists) {
+CopyResult FakePlatform::CopyFile(const std::string& source, const std::string& destination,
+                                  bool fail_if_exists) {
   if (Record(Op::kCopyFile, source + " -> " + destination +
                                 (fail_if_exists ? " (fail if exists)" : " (replace)"))) {
-    return false;
+    return CopyResult::kFailed;
   }
   const FakeEntry* from = Find(source);
   const std::string target = Resolve(destination);
   const FakeEntry* existing = Find(target);
   if (from == nullptr || from->directory || !ParentIsDirectory(target) || !FitsPathLimit(target)) {
-    return false;
+    return CopyResult::kFailed;
   }
   if (existing != nullptr && (existing->directory || fail_if_exists || existing->read_only)) {
-    return false;
+    return CopyResult::kFailed;
   }
-  if (!ClearLeftover(target)) return false;
+  if (!ClearLeftover(target)) return CopyResult::kFailed;
+  if (existing != nullptr && existing->in_use) return CopyResult::kInUse;
   FakeEntry copy = *from;  // contents and date; never read-only
   copy.read_only = false;
+  copy.in_use = false;
   copy.path = existing != nullptr ? existing->path : target;
   entries_[Upper(lead_bytes, target)] = copy;
-  return true;
+  return CopyResult::kCopied;
 }
 
 LeadBytes FakePlatform::AnsiLeadBytes() { return lead_bytes; }

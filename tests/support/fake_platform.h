@@ -26,6 +26,9 @@ enum class Op {
   kProgramFilePath,
   kStdoutIsConsole,
   kReadConsoleLine,
+  kKindOf,
+  kOnSharedDrive,
+  kTakeRunLock,
   kCreateDirectory,
   kMoveFile,
   kFindFirstFile,
@@ -73,6 +76,8 @@ struct FakeEntry {
   std::optional<std::uint32_t> date;
   /// Held open by a live run that is writing it: never removed.
   bool held = false;
+  /// Held by a running program (a loaded DLL): never replaced.
+  bool in_use = false;
 };
 
 class FakePlatform : public Platform {
@@ -115,10 +120,16 @@ class FakePlatform : public Platform {
   /// Adds or replaces a file; its parent must exist.
   void AddFile(const std::string& path, const std::string& contents = "",
                std::optional<std::uint32_t> date = kNow);
+  /// Adds the files a run takes from the current directory besides the
+  /// archives (tar.exe, bzip2.exe, install.exe, cygwinb19.dll), each holding
+  /// its own name, to the existing directory `dir`.
+  void AddInstallFiles(const std::string& dir = "C:\\DIST");
   /// Marks an existing entry read-only.
   void SetReadOnly(const std::string& path);
   /// Makes the file as one a live run holds open while it writes it.
   void SetHeld(const std::string& path);
+  /// Makes the file as one a running program holds.
+  void SetInUse(const std::string& path);
   /// Gives an existing entry a last-write time (nothing: before 1980).
   void SetDate(const std::string& path, std::optional<std::uint32_t> date);
   /// The entry a path names, resolved as the platform resolves it; null when
@@ -144,6 +155,15 @@ class FakePlatform : public Platform {
   /// The longest full path, with its terminating NUL, that the ANSI calls
   /// take (MAX_PATH); files are written only below it.
   static constexpr std::size_t kMaxPath = 260;
+
+  /// Drives (as "D:") or UNC shares (as "\\SERVER\SHARE") that many
+  /// machines read or that are read-only: network drives and CD-ROMs.
+  std::set<std::string> shared_drives;
+  /// Whether another run holds the run lock: a try without waiting answers
+  /// kBusy, and a wait takes it once that run has ended.
+  bool run_lock_busy = false;
+  /// Whether this run holds the run lock.
+  bool run_lock_held = false;
 
   /// Key creation at or below this registry key is refused, as an access
   /// check refuses it on Windows.
@@ -178,6 +198,9 @@ class FakePlatform : public Platform {
   void ReadConsoleLine() override;
   std::uint32_t CodeOffset(const void* code_address) override;
   LeadBytes AnsiLeadBytes() override;
+  EntryKind KindOf(const std::string& path) override;
+  bool OnSharedDrive(const std::string& path) override;
+  RunLock TakeRunLock(bool wait) override;
   bool CreateDirectory(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
   std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern,
@@ -188,8 +211,8 @@ class FakePlatform : public Platform {
   std::string ShortPath(const std::string& path) override;
   std::optional<std::uint32_t> FindFileDate(const std::string& path) override;
   std::optional<std::uint32_t> FileDate(const std::string& path) override;
-  bool CopyFile(const std::string& source, const std::string& destination,
-                bool fail_if_exists) override;
+  CopyResult CopyFile(const std::string& source, const std::string& destination,
+                      bool fail_if_exists) override;
   void SweepLeftovers(const std::string& target) override;
   std::unique_ptr<Registry> OpenRegistry() override;
   ProcessResult RunAndWait(const std::string& application,

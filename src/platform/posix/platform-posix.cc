@@ -8,6 +8,8 @@
 #include <spawn.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +160,49 @@ class PosixPlatform : public Platform {
 
   // The names are the bare ones a directory search gave, and on this
   // system a name may hold a "\": it is used as it is, never as a path.
+  EntryKind KindOf(const std::string& path) override {
+    struct stat info {};
+    if (stat(NativePath(path).c_str(), &info) != 0) return EntryKind::kMissing;
+    return S_ISDIR(info.st_mode) ? EntryKind::kDirectory : EntryKind::kFile;
+  }
+
+  // A network file system (many machines read it), or one mounted
+  // read-only (a CD, a read-only share).
+  bool OnSharedDrive(const std::string& path) override {
+    const std::string native = NativePath(path);
+    struct statvfs volume {};
+    if (statvfs(native.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) return true;
+    struct statfs system {};
+    if (statfs(native.c_str(), &system) != 0) return false;
+    switch (static_cast<unsigned long>(system.f_type)) {
+      case 0x6969UL:      // NFS
+      case 0x517BUL:      // SMB
+      case 0xFF534D42UL:  // CIFS
+      case 0xFE534D42UL:  // SMB2
+      case 0x73757245UL:  // Coda
+      case 0x564C5A46UL:  // AFS
+      case 0x6B414653UL:  // kAFS
+      case 0x00C36400UL:  // Ceph
+      case 0x01161970UL:  // GFS2
+      case 0x47504653UL:  // GPFS
+      case 0x19830326UL:  // FhGFS/BeeGFS
+      case 0x0BD00BD0UL:  // Lustre
+      case 0x9660UL:      // ISO 9660
+      case 0x15013346UL:  // UDF
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  RunLock TakeRunLock(bool wait) override {
+    if (run_lock_.valid()) return RunLock::kTaken;
+    bool busy = false;
+    run_lock_ = LockStore(store_path_, wait, &busy);
+    if (run_lock_.valid()) return RunLock::kTaken;
+    return busy ? RunLock::kBusy : RunLock::kFailed;
+  }
+
   bool MoveFile(const std::string& from, const std::string& to) override {
     return RenameNoReplace(from, to);
   }
@@ -233,8 +278,15 @@ class PosixPlatform : public Platform {
   // The copy is made whole in a temporary file beside the destination, put
   // on disk, and then renamed into place, so that a failing copy (a full
   // disk, a size limit) never leaves a cut file where a whole one stood.
-  bool CopyFile(const std::string& source, const std::string& destination,
-                bool fail_if_exists) override {
+  // A file in use is replaced all the same here: a program keeps what it
+  // opened, and a rename takes only the name.
+  CopyResult CopyFile(const std::string& source, const std::string& destination,
+                      bool fail_if_exists) override {
+    return CopyBeside(source, destination, fail_if_exists) ? CopyResult::kCopied
+                                                           : CopyResult::kFailed;
+  }
+
+  bool CopyBeside(const std::string& source, const std::string& destination, bool fail_if_exists) {
     const std::string target = NativePath(destination);
     struct stat existing {};
     if (lstat(target.c_str(), &existing) == 0 &&
@@ -266,7 +318,7 @@ class PosixPlatform : public Platform {
   void SweepLeftovers(const std::string& target) override { SweepLeftover(NativePath(target)); }
 
   std::unique_ptr<Registry> OpenRegistry() override {
-    return OpenRegistryStore(RegistryStorePath());
+    return OpenRegistryStore(store_path_, run_lock_.get());
   }
 
   ProcessResult RunAndWait(const std::string& application,
@@ -315,6 +367,8 @@ class PosixPlatform : public Platform {
 
  private:
   std::vector<std::string> argv_;
+  const std::string store_path_ = RegistryStorePath();
+  FileDescriptor run_lock_;
 };
 
 }  // namespace

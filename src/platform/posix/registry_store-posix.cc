@@ -151,10 +151,14 @@ StoreFile ReadStoreFile(const std::string& path, int lock_fd) {
 
 class StoreRegistry : public Registry {
  public:
-  explicit StoreRegistry(const std::string& store_path) {
+  StoreRegistry(const std::string& store_path, int held_lock_fd) {
     if (store_path.empty() || !MakeDirectories(DirectoryOf(store_path))) return;
-    lock_fd_ = FileDescriptor(
-        open((store_path + ".lock").c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600));
+    // Under the run's own hold of the lock file, a copy of that descriptor:
+    // it shares the lock, where a second opening would wait for it forever.
+    lock_fd_ =
+        FileDescriptor(held_lock_fd >= 0 ? fcntl(held_lock_fd, F_DUPFD_CLOEXEC, 0)
+                                         : open(StoreLockPath(store_path).c_str(),
+                                                O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600));
     if (!lock_fd_.valid()) return;
     while (flock(lock_fd_.get(), LOCK_EX) != 0) {
       if (errno != EINTR) {
@@ -383,7 +387,7 @@ std::string RegistryStorePath() {
 
 std::optional<RegistryTree> ReadRegistryStore(const std::string& store_path) {
   const FileDescriptor lock_fd(
-      open((store_path + ".lock").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      open(StoreLockPath(store_path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   StoreFile file = ReadStoreFile(ResolvedStore(store_path), lock_fd.get());
   switch (file.state) {
     case StoreFile::kAbsent:
@@ -397,8 +401,24 @@ std::optional<RegistryTree> ReadRegistryStore(const std::string& store_path) {
   return ParseRegedit4(std::move(file.text));
 }
 
-std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path) {
-  return std::make_unique<StoreRegistry>(store_path);
+std::string StoreLockPath(const std::string& store_path) { return store_path + ".lock"; }
+
+FileDescriptor LockStore(const std::string& store_path, bool wait, bool* busy) {
+  *busy = false;
+  if (store_path.empty() || !MakeDirectories(DirectoryOf(store_path))) return FileDescriptor();
+  FileDescriptor fd(
+      open(StoreLockPath(store_path).c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600));
+  if (!fd.valid()) return fd;
+  while (flock(fd.get(), LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+    if (errno == EINTR) continue;
+    *busy = errno == EWOULDBLOCK;
+    return FileDescriptor();
+  }
+  return fd;
+}
+
+std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path, int held_lock_fd) {
+  return std::make_unique<StoreRegistry>(store_path, held_lock_fd);
 }
 
 }  // namespace pendrake

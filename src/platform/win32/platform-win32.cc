@@ -226,6 +226,33 @@ std::optional<std::uint32_t> DosDateTime(const FILETIME& written) {
   return static_cast<std::uint32_t>(date) << 16 | time;
 }
 
+// Whether a program holds the existing file `path` so that it cannot take a
+// new file's place: a running program's image, a DLL it has loaded, a file
+// it keeps open without delete sharing. None of them lets the file be opened
+// by a second handle that shares nothing.
+bool InUse(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// The run lock's name. Windows 2000 and later keep a namespace of named
+// objects for each logged-on session; "Global\" puts the lock in the one
+// that all sessions share, since they share the install directory and the
+// distribution. Windows 95 and NT 4.0 know no such namespaces and take no
+// backslash in the name.
+std::string RunLockName() {
+  const DWORD version = GetVersion();
+  const bool nt = (version & 0x80000000U) == 0;
+  const bool sessions = nt && (version & 0xFFU) >= 5;
+  return sessions ? "Global\\pendrake install" : "pendrake install";
+}
+
 // The lead bytes of the ANSI code page, which is set for the whole run.
 LeadBytes ReadLeadBytes() {
   LeadBytes lead;
@@ -238,6 +265,14 @@ LeadBytes ReadLeadBytes() {
 
 class Win32Platform : public Platform {
  public:
+  Win32Platform() = default;
+  ~Win32Platform() override {
+    if (run_lock_held_) ReleaseMutex(run_lock_);
+    if (run_lock_ != nullptr) CloseHandle(run_lock_);
+  }
+  Win32Platform(const Win32Platform&) = delete;
+  Win32Platform& operator=(const Win32Platform&) = delete;
+
   std::string CommandLine() override {
     const char* line = GetCommandLineA();
     return line != nullptr ? line : "";
@@ -286,6 +321,36 @@ class Win32Platform : public Platform {
 
   bool CreateDirectory(const std::string& path) override {
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
+  }
+
+  EntryKind KindOf(const std::string& path) override {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::kMissing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kDirectory : EntryKind::kFile;
+  }
+
+  bool OnSharedDrive(const std::string& path) override {
+    const std::string full = FullPathOf(path);
+    // A UNC path names a share on another machine.
+    if (full.size() >= 2 && full[0] == '\\' && full[1] == '\\') return true;
+    if (!IsDrivePath(full)) return false;
+    const std::string root = full.substr(0, 3);
+    const UINT type = GetDriveTypeA(root.c_str());
+    return type == DRIVE_REMOTE || type == DRIVE_CDROM;
+  }
+
+  RunLock TakeRunLock(bool wait) override {
+    if (run_lock_held_) return RunLock::kTaken;
+    if (run_lock_ == nullptr) {
+      run_lock_ = CreateMutexA(nullptr, FALSE, RunLockName().c_str());
+      if (run_lock_ == nullptr) return RunLock::kFailed;
+    }
+    // A lock that a killed run held is given up by the system (abandoned):
+    // this run takes it over.
+    const DWORD got = WaitForSingleObject(run_lock_, wait ? INFINITE : 0);
+    run_lock_held_ = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
+    if (run_lock_held_) return RunLock::kTaken;
+    return got == WAIT_TIMEOUT ? RunLock::kBusy : RunLock::kFailed;
   }
 
   bool MoveFile(const std::string& from, const std::string& to) override {
@@ -382,23 +447,28 @@ class Win32Platform : public Platform {
   // it takes the name, replacing an earlier copy only when asked to. A copy
   // failing halfway (a full disk) or a power cut never costs the earlier
   // copy, nor leaves a cut one at the name.
-  bool CopyFile(const std::string& source, const std::string& destination,
-                bool fail_if_exists) override {
-    if (!FitsPathLimit(destination, lead_)) return false;
+  CopyResult CopyFile(const std::string& source, const std::string& destination,
+                      bool fail_if_exists) override {
+    if (!FitsPathLimit(destination, lead_)) return CopyResult::kFailed;
     const std::string temp = TemporaryNameFor(destination);
     const TemporaryTurn turn(temp, kLeftoverWaitAll);
-    if (turn.Busy()) return false;
+    if (turn.Busy()) return CopyResult::kFailed;
     RecoverAside(destination);
     const DWORD attributes = GetFileAttributesA(destination.c_str());
     if (fail_if_exists ? attributes != INVALID_FILE_ATTRIBUTES : !Replaceable(attributes)) {
-      return false;
+      return CopyResult::kFailed;
     }
-    if (!ClearLeftover(temp)) return false;
-    const bool copied = CopyFileA(source.c_str(), temp.c_str(), TRUE) && PutOnDisk(temp) &&
-                        (fail_if_exists ? MoveFileA(temp.c_str(), destination.c_str()) != 0
-                                        : PutInPlace(temp, destination));
-    if (!copied) RemoveOurFile(temp);
-    return copied;
+    if (!ClearLeftover(temp)) return CopyResult::kFailed;
+    if (!CopyFileA(source.c_str(), temp.c_str(), TRUE) || !PutOnDisk(temp)) {
+      RemoveOurFile(temp);
+      return CopyResult::kFailed;
+    }
+    if (fail_if_exists ? MoveFileA(temp.c_str(), destination.c_str()) != 0
+                       : PutInPlace(temp, destination)) {
+      return CopyResult::kCopied;
+    }
+    RemoveOurFile(temp);
+    return !fail_if_exists && InUse(destination) ? CopyResult::kInUse : CopyResult::kFailed;
   }
 
   void SweepLeftovers(const std::string& target) override {
@@ -443,6 +513,8 @@ class Win32Platform : public Platform {
 
  private:
   const LeadBytes lead_ = ReadLeadBytes();
+  HANDLE run_lock_ = nullptr;
+  bool run_lock_held_ = false;
 };
 
 }  // namespace

@@ -34,10 +34,13 @@ std::string Native(std::string name) {
 
 class PosixWorld : public PlatformWorld {
  public:
-  PosixWorld() : platform_(MakeSystemPlatform(1, argv_)) {
+  // The platform takes the store's place from the environment when it is
+  // made.
+  PosixWorld() {
     const char* previous = getenv("XDG_CONFIG_HOME");
     if (previous != nullptr) previous_config_ = previous;
     setenv("XDG_CONFIG_HOME", (dir_.path() / "config").c_str(), 1);
+    platform_ = MakeSystemPlatform(1, argv_);
   }
   ~PosixWorld() override {
     for (int fd : held_) close(fd);
@@ -101,6 +104,7 @@ class PosixWorld : public PlatformWorld {
   void RefuseKeysBelow(const std::string& /*key*/) override {
     WriteWholeFile(dir_.path() / "config-file", "not a directory");
     setenv("XDG_CONFIG_HOME", (dir_.path() / "config-file").c_str(), 1);
+    platform_ = MakeSystemPlatform(1, argv_);
   }
   std::optional<RegistryValue> ReadValue(const std::string& key, const std::string& name) override {
     const std::optional<RegistryTree> tree = Store();

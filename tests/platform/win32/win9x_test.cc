@@ -48,7 +48,7 @@ class Win9xTest : public testing::Test {
     if (!by_copy) return platform_->ReplaceFile(name, bytes) == ReplaceResult::kReplaced;
     WriteWholeFile("source.exe", bytes);
     win9x::Reset();  // the source's own writing is not the replacement
-    return platform_->CopyFile("source.exe", name, false);
+    return platform_->CopyFile("source.exe", name, false) == CopyResult::kCopied;
   }
 
   ScopedTempDir dir_;
@@ -105,9 +105,9 @@ TEST_F(Win9xTest, AFailureAtAnyStepLeavesTheOldFileWholeAtItsName) {
       if (by_copy) WriteWholeFile("source.exe", "new");
       win9x::Reset();
       win9x::FailCall(step.call, step.nth, ERROR_SHARING_VIOLATION);
-      const bool replaced = by_copy
-                                ? platform_->CopyFile("source.exe", name, false)
-                                : platform_->ReplaceFile(name, "new") == ReplaceResult::kReplaced;
+      const bool replaced =
+          by_copy ? platform_->CopyFile("source.exe", name, false) == CopyResult::kCopied
+                  : platform_->ReplaceFile(name, "new") == ReplaceResult::kReplaced;
       EXPECT_FALSE(replaced) << name << " " << step.call << " " << step.nth;
       EXPECT_EQ("old and whole", ReadWholeFile(name)) << name << " " << step.call;
       fs::remove(name);
