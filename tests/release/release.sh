@@ -217,8 +217,8 @@ refusals)
       grep -qxF "make-release.sh: $expected" "$work/stderr" ||
         fail "$fault: no line [$expected] in: $(cat "$work/stderr")"
     else
-      awk -v line="make-release.sh: $expected" 'index($0, line) == 1 { found = 1 } END { exit !found }' \
-        "$work/stderr" || fail "$fault: no line starting [$expected] in: $(cat "$work/stderr")"
+      LINE="make-release.sh: $expected" \
+        awk 'index($0, ENVIRON["LINE"]) == 1 { found = 1 } END { exit !found }' "$work/stderr" || fail "$fault: no line starting [$expected] in: $(cat "$work/stderr")"
     fi
     expect_no_entry "$work/out"
     # A flood of member problems is cut: five shown, then the count.
@@ -276,6 +276,57 @@ reproducible)
     fail "the CD image holds: $joliet"
   cmp -s "$PENDRAKE_INSTALL_EXE" "$work/one/pendrake-r4/install.exe" ||
     fail "the distribution's install.exe is not the one given"
+  ;;
+
+try)
+  # The kit's own image, with the program that ships (the kit builds it),
+  # tried as a user would: under Windows NT 4.0 from the image, under
+  # Windows 95 from the distribution directory into a path with a space.
+  # The tests' tar.exe runs GNU tar through a script the CD does not hold.
+  unset PENDRAKE_INSTALL_EXE
+  command -v i686-w64-mingw32-g++ >/dev/null || { fail "i686-w64-mingw32-g++ is missing"; finish; }
+  i686-w64-mingw32-g++ -std=c++17 -O2 -static -o "$work/tar_shim.exe" "$repo/tests/wine/tar_shim.cc" ||
+    { fail "the tests' tar.exe could not be built"; finish; }
+  "$repo/scripts/make-dist.sh" "$work/shipped" "" "$work/tar_shim.exe"
+  pe_stand_in exe "$work/shipped/bzip2.exe"
+  pe_stand_in dll "$work/shipped/cygwinb19.dll"
+  "$kit" "$work/shipped" "$work/kit" >/dev/null || { fail "the kit refused the sample"; finish; }
+  export PENDRAKE_TAR_SCRIPT="Z:${repo//\//\\}\\tests\\wine\\tar-unix.sh"
+  # section TITLE: the lines of the try's output under "=== TITLE".
+  # (The title through the environment: awk -v would take its \b for an escape.)
+  section() { TITLE="=== $1" awk '/^=== / { on = ($0 == ENVIRON["TITLE"]); next } on' "$work/try"; }
+  for row in 'nt40|pendrake-r4.iso|C:\TOOLS' '95|pendrake-r4|C:\My Tools'; do
+    IFS='|' read -r windows release dir <<<"$row"
+    status=0
+    bash "$repo/scripts/try-release.sh" --windows "$windows" "$work/kit/$release" "$dir" \
+      >"$work/try" 2>&1 || status=$?
+    expect_status "$windows, $release" 0 "$status"
+    typed=$dir
+    runtime="//C/${dir:3}"
+    runtime=${runtime//\\//}
+    case $dir in *' '*) typed="\"$dir\"" runtime="\"$runtime\"" ;; esac
+    {
+      head_lines "$dir" base.bz2 extra.bz2
+      archive_lines "$runtime" base.bz2 "Completed OK"
+      archive_lines "$runtime" extra.bz2 "Completed OK"
+      crlf "Copying install files to $dir" "Install Complete"
+    } | tr -d '\r' >"$work/expected"
+    section "D:\\> install $typed" >"$work/actual"
+    expect_same "$windows, $release: the transcript" "$work/expected" "$work/actual"
+    mount_table_query "$dir" | tr -d '\r' >"$work/expected"
+    section "the runtime's mount table (HKEY_CURRENT_USER)" >"$work/actual"
+    expect_same "$windows, $release: the mount table" "$work/expected" "$work/actual"
+    [ "$(section "$dir\\setenv.bat")" = "path=$dir\\pendrake\\bin;%path%" ] ||
+      fail "$windows, $release: setenv.bat: $(section "$dir\\setenv.bat")"
+    for file in install.exe tar.exe bzip2.exe cygwinb19.dll hello lines; do
+      section "$dir\\pendrake\\bin" | grep -q " $file\$" ||
+        fail "$windows, $release: $file not in the bin listing: $(section "$dir\\pendrake\\bin")"
+    done
+    [ "$(tail -n 1 "$work/try")" = "=== install ended with status 0" ] ||
+      fail "$windows, $release: the try ended: $(tail -n 1 "$work/try")"
+  done
+  # The read-only drive kept the kit whole.
+  (cd "$work/kit" && sha256sum --quiet -c SHA256SUMS) || fail "the try changed the kit"
   ;;
 
 *)
