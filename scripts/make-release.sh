@@ -141,6 +141,8 @@ check_windows_binary() {
   fi
 }
 
+# The members of one archive seen so far, by their names in lower case.
+declare -A member_names=()
 # Member problems of one archive are cut to the first few and a count.
 shown_limit=5
 member_problems=0
@@ -193,6 +195,28 @@ check_member() {
     member_refuse "$file" "member $member holds a character Windows does not allow in names (: * ? \" < > |)"
     return
   fi
+  local part parts key
+  IFS=/ read -r -a parts <<<"${bare%/}"
+  for part in "${parts[@]}"; do
+    if [[ $part != . && ($part == *. || $part == *' ') ]]; then
+      member_refuse "$file" "member $member has a part ending in a dot or a space, which Windows drops"
+      return
+    elif [[ ${part%%.*} =~ ^([cC][oO][nN]|[pP][rR][nN]|[aA][uU][xX]|[nN][uU][lL]|[cC][oO][mM][1-9]|[lL][pP][tT][1-9])$ ]]; then
+      member_refuse "$file" "member $member has a part named as a DOS device, which Windows opens in its place"
+      return
+    fi
+  done
+  # Windows ignores case: two members whose names differ only in it are
+  # one file, the second written over the first.
+  key=${bare%/}
+  key=${key,,}
+  if [ -n "$key" ]; then
+    if [ -n "${member_names[$key]:-}" ] && [ "${member_names[$key]}" != "$member" ]; then
+      member_refuse "$file" "members ${member_names[$key]} and $member are one name to Windows, which ignores case; keep one"
+      return
+    fi
+    member_names[$key]=$member
+  fi
   if [[ ! "$day $time" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}$ ]] ||
     [[ "$day $time" < "$earliest_text" ]]; then
     member_refuse "$file" "member $member is dated $day $time, before 1980-01-01; $time_fix, then remake the archive"
@@ -216,6 +240,7 @@ check_archive() {
   fi
   [ -n "$listing" ] || { refuse "$file" "it holds nothing"; return; }
   member_problems=0
+  member_names=()
   while IFS= read -r line; do
     # type and mode, owner/group, size (major,minor for a device), date,
     # time, name (and " -> " or " link to " and the target for a link).

@@ -61,6 +61,7 @@ prefix_made=no
 cleanup() {
   if [ "$prefix_made" = yes ]; then bash "$repo/tests/wine/prefix.sh" cleanup >/dev/null 2>&1; fi
   if [ "$mounted" = yes ]; then umount "$cd_dir" 2>/dev/null || umount -l "$cd_dir"; fi
+  [ -d "$cd_dir" ] && chmod -R u+w "$cd_dir" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT

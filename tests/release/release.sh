@@ -33,7 +33,7 @@ refusals)
   faults=(damaged not_tar outside absolute dotdot no_tar_exe bad_name non_ascii device long twelve
     date_early date_future date_garbage file_early file_future member_early member_future
     symlink symlink_up hard_link char_device block_device fifo setuid sticky backslash colon
-    control_char wildcard dot_slash flood files_too_big image_too_big elf_tar dos_bzip2 text_tar
+    control_char wildcard trailing_dot device_member case_twins dot_slash flood files_too_big image_too_big elf_tar dos_bzip2 text_tar
     x86_64_dll dll_as_tar exe_as_dll not_text unknown_file same_name)
   for fault in "${faults[@]}"; do
     rm -rf "$work/src" "$work/out" "$work/tree"
@@ -155,6 +155,18 @@ refusals)
       printf 'x\n' >"$work/tree/pendrake/what?"
       archive base.bz2 'pendrake/what?'
       expected='base.bz2: member pendrake/what? holds a character Windows does not allow in names (: * ? " < > |)' ;;
+    trailing_dot)
+      printf 'x\n' >"$work/tree/pendrake/bin/tool."
+      archive base.bz2 pendrake/bin/tool.
+      expected='base.bz2: member pendrake/bin/tool. has a part ending in a dot or a space, which Windows drops' ;;
+    device_member)
+      mkdir "$work/tree/pendrake/Aux.d"
+      archive base.bz2 pendrake/Aux.d
+      expected='base.bz2: member pendrake/Aux.d/ has a part named as a DOS device, which Windows opens in its place' ;;
+    case_twins)
+      printf 'y\n' >"$work/tree/pendrake/bin/TOOL"
+      archive base.bz2 pendrake/bin/tool pendrake/bin/TOOL
+      expected='base.bz2: members pendrake/bin/tool and pendrake/bin/TOOL are one name to Windows, which ignores case; keep one' ;;
     dot_slash)
       rm -r "$work/tree/other"
       (cd "$work/tree" && tar -cjf "$work/src/base.bz2" .)
