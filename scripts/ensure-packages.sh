@@ -10,7 +10,9 @@ set -euo pipefail
 case ${1:-posix} in
 posix) packages=(cmake make g++ googletest libgtest-dev tar bzip2 clang-format clang-tidy shellcheck git clang
                  libclang-rt-14-dev
-                 zip unzip xorriso) ;;
+                 zip unzip xorriso
+                 # release.try: the kit builds the 32-bit program and tries it under 32-bit Wine.
+                 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 wine64 wine32:i386) ;;
 # The win32 thread-model compilers (the program must not need winpthreads),
 # and Wine for both: wine32 runs the 32-bit program that ships.
 windows) packages=(g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64-x86-64

@@ -3,23 +3,42 @@
 # in OUT_DIR the distribution directory, a zip of it, a CD image (ISO 9660
 # with Joliet, as Windows 95 and NT 4.0 read it) and SHA256SUMS.
 #
-#   make-release.sh SOURCE_DIR OUT_DIR
+#   make-release.sh [--cd-size=MB] SOURCE_DIR OUT_DIR
 #
 # SOURCE_DIR holds the bzip2-compressed tar archives (*.bz2), tar.exe,
-# bzip2.exe and cygwinb19.dll. install.exe is $PENDRAKE_INSTALL_EXE when
-# set, else build/release/install.exe, brought up to date with the "release"
-# workflow preset first. Every file gets the time SOURCE_DATE_EPOCH
-# (by default the newest time among the shipper's files), so two runs over
-# the same files make the same bytes. A refusal names the file and the
-# reason, exits 1 and leaves OUT_DIR as it was.
+# bzip2.exe and cygwinb19.dll (their names in any case, as Windows takes
+# them), and may hold plain text files beside them (*.txt, README, LICENSE,
+# LICENCE, COPYING). install.exe is $PENDRAKE_INSTALL_EXE when set, else
+# build/release/install.exe, brought up to date with the "release" workflow
+# preset first. Every file gets the time SOURCE_DATE_EPOCH (by default the
+# newest time among the shipper's files), so two runs over the same files
+# make the same bytes. The CD image must fit MB megabytes of 1,048,576 bytes
+# each: 650 (a 74-minute CD) unless --cd-size says otherwise. A refusal is
+# one line per problem naming the file and the reason, then status 1, and
+# OUT_DIR is left as it was.
 set -euo pipefail
 
 me=make-release.sh
 usage() {
-  echo "usage: $me SOURCE_DIR OUT_DIR" >&2
+  echo "usage: $me [--cd-size=MB] SOURCE_DIR OUT_DIR" >&2
   exit 2
 }
+cd_mb=650
+while [ $# -gt 0 ]; do
+  case $1 in
+  --cd-size=*) cd_mb=${1#--cd-size=} ;;
+  --) shift; break ;;
+  -*) usage ;;
+  *) break ;;
+  esac
+  shift
+done
 [ $# -eq 2 ] || usage
+if [[ ! $cd_mb =~ ^[1-9][0-9]{0,5}$ ]]; then
+  echo "$me: --cd-size=$cd_mb: give the medium's size in whole megabytes, such as 650" >&2
+  exit 2
+fi
+cd_bytes=$((cd_mb * 1048576))
 source_dir=$1
 out_dir=$2
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,9 +55,21 @@ if [ -e "$out_dir" ] && [ -n "$(ls -A "$out_dir" 2>/dev/null)" ]; then
   echo "$me: $out_dir: not empty; give a new or empty directory" >&2
   exit 1
 fi
-for tool in bzip2 tar zip xorriso sha256sum; do
+for tool in bzip2 tar zip xorriso sha256sum od; do
   command -v "$tool" >/dev/null || { echo "$me: $tool is needed (apt-get install $tool)" >&2; exit 1; }
 done
+export TZ=UTC LC_ALL=C
+
+# Every time in the kit lies from 1980-01-01, the earliest a zip and a FAT
+# disk hold (an earlier file ships as 1980 and then looks newer than the
+# copy it made, so each later install refuses to copy it), to this run's
+# own time (a file from the future looks newer than every later release,
+# whose files then never replace it).
+earliest=315532800
+earliest_text='1980-01-01 00:00:00'
+now=$(date +%s)
+now_text=$(date -d "@$now" '+%Y-%m-%d %H:%M:%S')
+time_fix="give it its real date (touch -d 'YYYY-MM-DD HH:MM' FILE)"
 
 # A name a Windows 95 CD carries and install.exe can pass on: printable
 # ASCII (any other byte depends on the code page of the machine it lands
@@ -60,44 +91,236 @@ check_name() {
   fi
 }
 
-# What each archive holds: whole bzip2 data, a tar listing, every member
-# under pendrake/ with a relative name and no "..".
+# le_number FILE OFFSET COUNT: the COUNT-byte little-endian number at
+# OFFSET, or nothing when the file ends before it.
+le_number() {
+  local bytes value=0 i
+  read -r -a bytes < <(od -An -v -tu1 -j "$2" -N "$3" "$1" 2>/dev/null) || true
+  [ ${#bytes[@]} -eq "$3" ] || return 0
+  for ((i = $3 - 1; i >= 0; i--)); do value=$((value * 256 + bytes[i])); done
+  echo "$value"
+}
+
+# check_windows_binary FILE PATH KIND: FILE (at PATH) must be a 32-bit
+# Windows program (KIND exe) or DLL (KIND dll) for the i386, as its headers
+# say: "MZ", the "PE\0\0" signature at the offset the MZ header gives, the
+# machine 0x14c, the PE32 optional header (magic 0x10b), an executable
+# image, and the DLL flag for a DLL only.
+check_windows_binary() {
+  local file=$1 path=$2 kind=$3 want
+  local mz pe machine flags magic
+  want="a 32-bit Windows program"
+  [ "$kind" = dll ] && want="a 32-bit Windows DLL"
+  mz=$(le_number "$path" 0 2)
+  if [ "$(head -c 4 "$path" | od -An -tx1 | tr -d ' ')" = 7f454c46 ]; then
+    refuse "$file" "an ELF (Linux) file, not $want; ship the one built for Windows"
+    return
+  fi
+  if [ "${mz:-0}" != 23117 ]; then
+    refuse "$file" "no MZ header: not $want"
+    return
+  fi
+  pe=$(le_number "$path" 60 4)
+  if [ -z "$pe" ] || [ "$(le_number "$path" "$pe" 4)" != 17744 ]; then
+    refuse "$file" "no PE signature where its MZ header points: a DOS program, not $want"
+    return
+  fi
+  machine=$(le_number "$path" $((pe + 4)) 2)
+  flags=$(le_number "$path" $((pe + 22)) 2)
+  magic=$(le_number "$path" $((pe + 24)) 2)
+  if [ "$machine" = 34404 ] || [ "$magic" = 523 ]; then
+    refuse "$file" "a 64-bit (x86-64) Windows file, not $want; Windows 95 and NT 4.0 run only the 32-bit build"
+  elif [ "$machine" != 332 ] || [ "$magic" != 267 ]; then
+    refuse "$file" "built for machine $(printf '0x%x' "${machine:-0}"), not $want (i386, 0x14c)"
+  elif [ $((flags & 2)) -eq 0 ]; then
+    refuse "$file" "its header marks it as not executable (an object file?), not $want"
+  elif [ "$kind" = exe ] && [ $((flags & 0x2000)) -ne 0 ]; then
+    refuse "$file" "a DLL, not $want"
+  elif [ "$kind" = dll ] && [ $((flags & 0x2000)) -eq 0 ]; then
+    refuse "$file" "a program, not $want"
+  fi
+}
+
+# The members of one archive seen so far, by their names in lower case.
+declare -A member_names=()
+# Member problems of one archive are cut to the first few and a count.
+shown_limit=5
+member_problems=0
+member_refuse() {
+  member_problems=$((member_problems + 1))
+  if [ "$member_problems" -le "$shown_limit" ]; then
+    refuse "$1" "$2"
+  else
+    problems=$((problems + 1))
+  fi
+}
+
+# check_member FILE TYPE MODE DAY TIME NAME: one member as tar's verbose
+# listing shows it (NAME with tar's escapes: "\\" for a backslash, "\n",
+# "\t", "\ooo" and the like for control characters and bytes above ASCII).
+check_member() {
+  local file=$1 type=$2 mode=$3 day=$4 time=$5 member=$6 bare
+  case $type in
+  -) ;;
+  d) ;;
+  l)
+    member_refuse "$file" "member $member is a symbolic link; links are not shipped: put the file itself in (tar -h follows links)"
+    return ;;
+  h)
+    member_refuse "$file" "member $member is a hard link; links are not shipped: put the file itself in (tar --hard-dereference)"
+    return ;;
+  c) member_refuse "$file" "member $member is a character device; ship regular files and directories only"; return ;;
+  b) member_refuse "$file" "member $member is a block device; ship regular files and directories only"; return ;;
+  p) member_refuse "$file" "member $member is a FIFO; ship regular files and directories only"; return ;;
+  *) member_refuse "$file" "member $member is of tar type $type; ship regular files and directories only"; return ;;
+  esac
+  if [[ ${mode:2:1} == [sS] || ${mode:5:1} == [sS] || ${mode:8:1} == [tT] ]]; then
+    member_refuse "$file" "member $member has a set-id or sticky bit ($type$mode); ship it without (chmod u-s,g-s,o-t)"
+    return
+  fi
+  bare=${member#./}
+  case $bare in
+  /*) member_refuse "$file" "member $member has an absolute name"; return ;;
+  .. | ../* | */.. | */../*) member_refuse "$file" "member $member climbs out with .."; return ;;
+  '' | pendrake | pendrake/*) ;;
+  *) member_refuse "$file" "member $member lies outside pendrake/"; return ;;
+  esac
+  if [[ $bare == *\\\\* ]]; then
+    member_refuse "$file" "member $member holds a \\, which Windows takes as a directory separator"
+    return
+  elif [[ $bare =~ \\([abfnrtv]|[0][0-3][0-7]|177) ]]; then
+    member_refuse "$file" "member $member holds a control character, which Windows does not allow in names"
+    return
+  elif [[ $bare == *[:*?\"\<\>\|]* ]]; then
+    member_refuse "$file" "member $member holds a character Windows does not allow in names (: * ? \" < > |)"
+    return
+  fi
+  local part parts key
+  IFS=/ read -r -a parts <<<"${bare%/}"
+  for part in "${parts[@]}"; do
+    if [[ $part != . && ($part == *. || $part == *' ') ]]; then
+      member_refuse "$file" "member $member has a part ending in a dot or a space, which Windows drops"
+      return
+    elif [[ ${part%%.*} =~ ^([cC][oO][nN]|[pP][rR][nN]|[aA][uU][xX]|[nN][uU][lL]|[cC][oO][mM][1-9]|[lL][pP][tT][1-9])$ ]]; then
+      member_refuse "$file" "member $member has a part named as a DOS device, which Windows opens in its place"
+      return
+    fi
+  done
+  # Windows ignores case: two members whose names differ only in it are
+  # one file, the second written over the first.
+  key=${bare%/}
+  key=${key,,}
+  if [ -n "$key" ]; then
+    if [ -n "${member_names[$key]:-}" ] && [ "${member_names[$key]}" != "$member" ]; then
+      member_refuse "$file" "members ${member_names[$key]} and $member are one name to Windows, which ignores case; keep one"
+      return
+    fi
+    member_names[$key]=$member
+  fi
+  if [[ ! "$day $time" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}$ ]] ||
+    [[ "$day $time" < "$earliest_text" ]]; then
+    member_refuse "$file" "member $member is dated $day $time, before 1980-01-01; $time_fix, then remake the archive"
+  elif [[ "$day $time" > "$now_text" ]]; then
+    member_refuse "$file" "member $member is dated $day $time, after this run ($now_text UTC); $time_fix, then remake the archive"
+  fi
+}
+
+# What each archive holds: whole bzip2 data, a tar listing, and members that
+# are regular files and directories under pendrake/ with names Windows
+# takes and times in range.
 check_archive() {
-  local archive=$1 file=${1##*/} listing member
+  local archive=$1 file=${1##*/} listing line dotted=""
   if ! bzip2 -t "$archive" 2>/dev/null; then
     refuse "$file" "bzip2 -t finds damaged data"
     return
   fi
-  if ! listing=$(tar -tjf "$archive" 2>/dev/null); then
+  if ! listing=$(tar -tvjf "$archive" --full-time --numeric-owner --quoting-style=escape 2>/dev/null); then
     refuse "$file" "tar cannot list it"
     return
   fi
   [ -n "$listing" ] || { refuse "$file" "it holds nothing"; return; }
-  while IFS= read -r member; do
-    case $member in
-    /*) refuse "$file" "member $member has an absolute name" ;;
-    ..|../*|*/..|*/../*) refuse "$file" "member $member climbs out with .." ;;
-    pendrake|pendrake/*) ;;
-    *) refuse "$file" "member $member lies outside pendrake/" ;;
-    esac
+  member_problems=0
+  member_names=()
+  while IFS= read -r line; do
+    # type and mode, owner/group, size (major,minor for a device), date,
+    # time, name (and " -> " or " link to " and the target for a link).
+    if [[ ! $line =~ ^(.)([^\ ]{9})\ +[^\ ]+\ +[^\ ]+\ +([^\ ]+)\ ([^\ ]+)\ (.*)$ ]]; then
+      member_refuse "$file" "tar lists a member as: $line"
+      continue
+    fi
+    if [[ ${BASH_REMATCH[5]} == ./?* && -z $dotted ]]; then
+      dotted=${BASH_REMATCH[5]}
+      refuse "$file" "members start with ./ (such as $dotted); install.exe needs pendrake/ first: make the archive as tar -cjf $file -C DIR pendrake"
+    fi
+    check_member "$file" "${BASH_REMATCH[@]:1:5}"
   done <<<"$listing"
+  if [ "$member_problems" -gt "$shown_limit" ]; then
+    echo "$me: $file: $((member_problems - shown_limit)) more member problem(s) not shown" >&2
+  fi
 }
 
-for file in tar.exe bzip2.exe cygwinb19.dll; do
-  [ -f "$source_dir/$file" ] || refuse "$file" "missing from $source_dir"
-done
+# check_text FILE PATH: a plain text file, as a readme or a licence is: no
+# NUL nor other control byte but tab, line ends, form feed and DOS's end of
+# file (any byte above ASCII is the text's code page).
+check_text() {
+  if [ "$(tr -d '\t\n\r\f\032\040-\377' <"$2" | head -c 1 | wc -c)" -ne 0 ]; then
+    refuse "$1" "not plain text (it holds control bytes); beside the archives ship only text files and the install files"
+  fi
+}
+
+# check_time FILE PATH: the file's time lies in the range above.
+check_time() {
+  local time
+  time=$(stat -L -c %Y "$2")
+  if [ "$time" -lt "$earliest" ]; then
+    refuse "$1" "dated $(date -d "@$time" '+%Y-%m-%d %H:%M:%S'), before 1980-01-01; $time_fix"
+  elif [ "$time" -gt "$now" ]; then
+    refuse "$1" "dated $(date -d "@$time" '+%Y-%m-%d %H:%M:%S'), after this run ($now_text UTC); $time_fix"
+  fi
+}
+
+if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+  if [[ ! $SOURCE_DATE_EPOCH =~ ^[0-9]{1,11}$ ]]; then
+    refuse SOURCE_DATE_EPOCH "$SOURCE_DATE_EPOCH is no time in seconds since 1970; give one from $earliest (1980-01-01) to $now (now), or unset it"
+  elif [ "$SOURCE_DATE_EPOCH" -lt "$earliest" ] || [ "$SOURCE_DATE_EPOCH" -gt "$now" ]; then
+    refuse SOURCE_DATE_EPOCH "$SOURCE_DATE_EPOCH ($(date -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')) lies outside 1980-01-01 to this run; give one from $earliest to $now, or unset it"
+  fi
+fi
+
+# Names are one to Windows whatever their case: the install files are
+# found so, and two names that differ only in case are one file too many.
+declare -A install_files=([tar.exe]="" [bzip2.exe]="" [cygwinb19.dll]="")
+declare -A seen=()
 archives=()
+texts=()
+total_bytes=0
 for path in "$source_dir"/*; do
-  [ -e "$path" ] || continue
+  [ -e "$path" ] || [ -L "$path" ] || continue  # no match: the pattern itself
   file=${path##*/}
-  case ${file,,} in
-  tar.exe | bzip2.exe | cygwinb19.dll) ;;
+  lower=${file,,}
+  if [ -n "${seen[$lower]:-}" ]; then
+    refuse "$file" "one name with ${seen[$lower]} to Windows, which ignores case; keep one"
+    continue
+  fi
+  seen[$lower]=$file
+  if [ ! -f "$path" ]; then
+    refuse "$file" "not a regular file"
+    continue
+  fi
+  check_name "$file"
+  check_time "$file" "$path"
+  total_bytes=$((total_bytes + $(stat -L -c %s "$path")))
+  case $lower in
+  tar.exe | bzip2.exe) install_files[$lower]=$file; check_windows_binary "$file" "$path" exe ;;
+  cygwinb19.dll) install_files[$lower]=$file; check_windows_binary "$file" "$path" dll ;;
   install.exe) refuse "$file" "the kit puts its own install.exe in; remove this one" ;;
   *.bz2) archives+=("$file") ;;
-  *) refuse "$file" "not an archive (*.bz2) nor an install file" ;;
+  *.txt | readme | license | licence | copying) texts+=("$file"); check_text "$file" "$path" ;;
+  *) refuse "$file" "not an archive (*.bz2), an install file nor a text file (*.txt, README, LICENSE, LICENCE, COPYING)" ;;
   esac
-  [ -f "$path" ] || refuse "$file" "not a regular file"
-  check_name "$file"
+done
+for file in tar.exe bzip2.exe cygwinb19.dll; do
+  [ -n "${install_files[$file]}" ] || refuse "$file" "missing from $source_dir"
 done
 [ ${#archives[@]} -gt 0 ] || refuse "$source_dir" "holds no archives (*.bz2)"
 # install.exe lists at most 11 archives a run and says "Install Complete"
@@ -105,10 +328,13 @@ done
 [ ${#archives[@]} -le 11 ] ||
   refuse "$source_dir" "${#archives[@]} archives; install.exe installs 11 a run, so ship at most 11"
 for file in "${archives[@]}"; do
-  [ -f "$source_dir/$file" ] && check_archive "$source_dir/$file"
+  check_archive "$source_dir/$file"
   [ ${#file} -le 54 ] ||
     refuse "$file" "the name is too long to take \".installed\" within 64 characters"
 done
+if [ "$total_bytes" -gt "$cd_bytes" ]; then
+  refuse "$source_dir" "the files come to $total_bytes bytes, more than the $cd_bytes of a $cd_mb MB CD; ship less, or name a larger medium with --cd-size=MB"
+fi
 if [ "$problems" -gt 0 ]; then
   echo "$me: refused, $problems problem(s); $out_dir is unchanged" >&2
   exit 1
@@ -126,7 +352,7 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(find "$source_dir" -maxdepth 1 -type f -printf '%T@\n' | sort -n | tail -n 1)
   SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH%.*}
 fi
-export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
+export SOURCE_DATE_EPOCH
 
 # Everything is made in a new directory beside OUT_DIR and takes its name
 # only when whole.
@@ -136,7 +362,11 @@ trap 'rm -rf "$stage"' EXIT
 dist="$stage/$name"
 mkdir "$dist"
 cp "$install_exe" "$dist/install.exe"
-for file in tar.exe bzip2.exe cygwinb19.dll "${archives[@]}"; do cp "$source_dir/$file" "$dist/"; done
+# The install files under the names install.exe copies them by.
+for file in tar.exe bzip2.exe cygwinb19.dll; do
+  cp "$source_dir/${install_files[$file]}" "$dist/$file"
+done
+for file in "${archives[@]}" "${texts[@]}"; do cp "$source_dir/$file" "$dist/"; done
 chmod 0644 "$dist"/*
 chmod 0755 "$dist"/*.exe "$dist"
 touch -h -d "@$SOURCE_DATE_EPOCH" "$dist"/* "$dist"
@@ -146,6 +376,12 @@ xorriso -no_rc -as mkisofs -quiet -iso-level 1 -J -V PENDRAKE_R4 \
   --modification-date="$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y%m%d%H%M%S00)" \
   -o "$stage/$name.iso" "$dist" 2>/dev/null ||
   { echo "$me: xorriso could not make the CD image" >&2; exit 1; }
+image_bytes=$(stat -c %s "$stage/$name.iso")
+if [ "$image_bytes" -gt "$cd_bytes" ]; then
+  echo "$me: $name.iso: the image is $image_bytes bytes, more than the $cd_bytes of a $cd_mb MB CD; ship less, or name a larger medium with --cd-size=MB" >&2
+  echo "$me: refused, 1 problem(s); $out_dir is unchanged" >&2
+  exit 1
+fi
 touch -d "@$SOURCE_DATE_EPOCH" "$stage/$name.zip" "$stage/$name.iso"
 (cd "$stage" && find "$name" -type f | sort | xargs sha256sum && sha256sum "$name.zip" "$name.iso") \
   >"$stage/SHA256SUMS"

@@ -586,6 +586,10 @@ cdrom)
   # and setenv.bat puts the tools on PATH.
   command -v xorriso >/dev/null || { fail "xorriso is missing"; finish; }
   "$repo/scripts/make-dist.sh" "$work/shipped" "" "$4"
+  # The kit takes only 32-bit Windows files; the shim's GNU tar runs the
+  # system's bzip2, and nothing loads the runtime DLL.
+  pe_stand_in exe "$work/shipped/bzip2.exe"
+  pe_stand_in dll "$work/shipped/cygwinb19.dll"
   PENDRAKE_INSTALL_EXE=$program "$repo/scripts/make-release.sh" "$work/shipped" "$work/kit" \
     >/dev/null || fail "the kit refused the sample"
   xorriso -no_rc -osirrox on -indev "$work/kit/pendrake-r4.iso" -extract / "$work/cd" \

@@ -11,6 +11,12 @@ kit="$repo/scripts/make-release.sh"
 good="$work/good"
 "$repo/scripts/make-dist.sh" "$good" ""
 
+# The shipper's tar.exe, bzip2.exe and cygwinb19.dll: 32-bit Windows files
+# by their headers, as the kit wants them.
+pe_stand_in exe "$good/tar.exe"
+pe_stand_in exe "$good/bzip2.exe"
+pe_stand_in dll "$good/cygwinb19.dll"
+
 # archive NAME MEMBER...: a bzip2-compressed tar of the given members, made
 # from files under $work/tree.
 archive() {
@@ -22,14 +28,20 @@ archive() {
 case $case_name in
 refusals)
   # Each fault alone in an otherwise good source: status 1, a line naming
-  # the file and the reason, and nothing in OUT_DIR.
-  mkdir -p "$work/tree/pendrake/bin" "$work/tree/other"
-  printf 'x\n' >"$work/tree/pendrake/bin/tool"
-  printf 'x\n' >"$work/tree/other/file"
-  faults=(damaged not_tar outside absolute dotdot no_tar_exe bad_name non_ascii device long twelve)
+  # the file and the reason (the whole line; its start where it gives this
+  # run's own time), and nothing in OUT_DIR.
+  faults=(damaged not_tar outside absolute dotdot no_tar_exe bad_name non_ascii device long twelve
+    date_early date_future date_garbage file_early file_future member_early member_future
+    symlink symlink_up hard_link char_device block_device fifo setuid sticky backslash colon
+    control_char wildcard trailing_dot device_member case_twins dot_slash flood files_too_big image_too_big elf_tar dos_bzip2 text_tar
+    x86_64_dll dll_as_tar exe_as_dll not_text unknown_file same_name)
   for fault in "${faults[@]}"; do
-    rm -rf "$work/src" "$work/out"
+    rm -rf "$work/src" "$work/out" "$work/tree"
     cp -a "$good" "$work/src"
+    mkdir -p "$work/tree/pendrake/bin" "$work/tree/other"
+    printf 'x\n' >"$work/tree/pendrake/bin/tool"
+    printf 'x\n' >"$work/tree/other/file"
+    whole=yes options=() date=""
     case $fault in
     damaged)
       head -c 100 "$good/base.bz2" >"$work/src/base.bz2"
@@ -65,13 +77,167 @@ refusals)
     twelve)
       for n in $(seq 1 10); do cp "$good/base.bz2" "$work/src/more$n.bz2"; done
       expected="$work/src: 12 archives; install.exe installs 11 a run, so ship at most 11" ;;
+    date_early)
+      date=100000000
+      expected='SOURCE_DATE_EPOCH: 100000000 (1973-03-03 09:46:40) lies outside 1980-01-01 to this run; give one from 315532800 to '
+      whole=no ;;
+    date_future)
+      date=4102444800
+      expected='SOURCE_DATE_EPOCH: 4102444800 (2100-01-01 00:00:00) lies outside 1980-01-01 to this run; give one from 315532800 to '
+      whole=no ;;
+    date_garbage)
+      date=yesterday
+      expected='SOURCE_DATE_EPOCH: yesterday is no time in seconds since 1970; give one from 315532800 (1980-01-01) to '
+      whole=no ;;
+    file_early)
+      touch -d '1975-06-01 12:00:00 UTC' "$work/src/base.bz2"
+      expected="base.bz2: dated 1975-06-01 12:00:00, before 1980-01-01; give it its real date (touch -d 'YYYY-MM-DD HH:MM' FILE)" ;;
+    file_future)
+      touch -d '2099-01-01 00:00:00 UTC' "$work/src/tar.exe"
+      expected='tar.exe: dated 2099-01-01 00:00:00, after this run ('
+      whole=no ;;
+    member_early)
+      touch -d '1975-06-01 12:00:00 UTC' "$work/tree/pendrake/bin/tool"
+      archive base.bz2 pendrake/bin/tool
+      expected="base.bz2: member pendrake/bin/tool is dated 1975-06-01 12:00:00, before 1980-01-01; give it its real date (touch -d 'YYYY-MM-DD HH:MM' FILE), then remake the archive" ;;
+    member_future)
+      touch -d '2099-01-01 00:00:00 UTC' "$work/tree/pendrake/bin/tool"
+      archive base.bz2 pendrake/bin/tool
+      expected='base.bz2: member pendrake/bin/tool is dated 2099-01-01 00:00:00, after this run ('
+      whole=no ;;
+    symlink)
+      ln -s /etc/passwd "$work/tree/pendrake/passwd"
+      archive base.bz2 pendrake/passwd
+      expected='base.bz2: member pendrake/passwd -> /etc/passwd is a symbolic link; links are not shipped: put the file itself in (tar -h follows links)' ;;
+    symlink_up)
+      ln -s ../.. "$work/tree/pendrake/up"
+      archive base.bz2 pendrake/up
+      expected='base.bz2: member pendrake/up -> ../.. is a symbolic link; links are not shipped: put the file itself in (tar -h follows links)' ;;
+    hard_link)
+      ln "$work/tree/pendrake/bin/tool" "$work/tree/pendrake/bin/again"
+      archive base.bz2 pendrake/bin/tool pendrake/bin/again
+      expected='base.bz2: member pendrake/bin/again link to pendrake/bin/tool is a hard link; links are not shipped: put the file itself in (tar --hard-dereference)' ;;
+    char_device)
+      mknod "$work/tree/pendrake/null" c 1 3
+      archive base.bz2 pendrake/null
+      expected='base.bz2: member pendrake/null is a character device; ship regular files and directories only' ;;
+    block_device)
+      mknod "$work/tree/pendrake/loop" b 7 200
+      archive base.bz2 pendrake/loop
+      expected='base.bz2: member pendrake/loop is a block device; ship regular files and directories only' ;;
+    fifo)
+      mkfifo "$work/tree/pendrake/pipe"
+      archive base.bz2 pendrake/pipe
+      expected='base.bz2: member pendrake/pipe is a FIFO; ship regular files and directories only' ;;
+    setuid)
+      chmod 4755 "$work/tree/pendrake/bin/tool"
+      archive base.bz2 pendrake/bin/tool
+      expected='base.bz2: member pendrake/bin/tool has a set-id or sticky bit (-rwsr-xr-x); ship it without (chmod u-s,g-s,o-t)' ;;
+    sticky)
+      mkdir "$work/tree/pendrake/tmp"
+      chmod 1777 "$work/tree/pendrake/tmp"
+      archive base.bz2 --no-recursion pendrake/tmp
+      expected='base.bz2: member pendrake/tmp/ has a set-id or sticky bit (drwxrwxrwt); ship it without (chmod u-s,g-s,o-t)' ;;
+    backslash)
+      printf 'x\n' >"$work/tree/pendrake/..\..\X"
+      archive base.bz2 'pendrake/..\..\X'
+      expected='base.bz2: member pendrake/..\\..\\X holds a \, which Windows takes as a directory separator' ;;
+    colon)
+      mkdir "$work/tree/pendrake/C:"
+      printf 'x\n' >"$work/tree/pendrake/C:/AUTOEXEC.BAT"
+      archive base.bz2 pendrake/C:/AUTOEXEC.BAT
+      expected='base.bz2: member pendrake/C:/AUTOEXEC.BAT holds a character Windows does not allow in names (: * ? " < > |)' ;;
+    control_char)
+      printf 'x\n' >"$work/tree/pendrake/new"$'\n'"line"
+      archive base.bz2 "pendrake/new"$'\n'"line"
+      expected='base.bz2: member pendrake/new\nline holds a control character, which Windows does not allow in names' ;;
+    wildcard)
+      printf 'x\n' >"$work/tree/pendrake/what?"
+      archive base.bz2 'pendrake/what?'
+      expected='base.bz2: member pendrake/what? holds a character Windows does not allow in names (: * ? " < > |)' ;;
+    trailing_dot)
+      printf 'x\n' >"$work/tree/pendrake/bin/tool."
+      archive base.bz2 pendrake/bin/tool.
+      expected='base.bz2: member pendrake/bin/tool. has a part ending in a dot or a space, which Windows drops' ;;
+    device_member)
+      mkdir "$work/tree/pendrake/Aux.d"
+      archive base.bz2 pendrake/Aux.d
+      expected='base.bz2: member pendrake/Aux.d/ has a part named as a DOS device, which Windows opens in its place' ;;
+    case_twins)
+      printf 'y\n' >"$work/tree/pendrake/bin/TOOL"
+      archive base.bz2 pendrake/bin/tool pendrake/bin/TOOL
+      expected='base.bz2: members pendrake/bin/tool and pendrake/bin/TOOL are one name to Windows, which ignores case; keep one' ;;
+    dot_slash)
+      rm -r "$work/tree/other"
+      (cd "$work/tree" && tar -cjf "$work/src/base.bz2" .)
+      expected='base.bz2: members start with ./ (such as ./pendrake/); install.exe needs pendrake/ first: make the archive as tar -cjf base.bz2 -C DIR pendrake' ;;
+    flood)
+      for n in $(seq 1 8); do ln -s tool "$work/tree/pendrake/bin/link$n"; done
+      archive base.bz2 pendrake
+      expected='base.bz2: 3 more member problem(s) not shown' ;;
+    files_too_big)
+      head -c 1200000 /dev/urandom >"$work/tree/pendrake/bin/big"
+      archive base.bz2 pendrake
+      options=(--cd-size=1)
+      expected="$work/src: the files come to "
+      whole=no ;;
+    image_too_big)
+      # The files fit; with install.exe and the image's own tables they do not.
+      head -c 700000 /dev/urandom >"$work/tree/pendrake/bin/big"
+      archive base.bz2 pendrake
+      options=(--cd-size=1)
+      expected="pendrake-r4.iso: the image is "
+      whole=no ;;
+    elf_tar)
+      cp "$(command -v tar)" "$work/src/tar.exe"
+      expected='tar.exe: an ELF (Linux) file, not a 32-bit Windows program; ship the one built for Windows' ;;
+    dos_bzip2)
+      { printf 'MZ'; head -c 200 /dev/zero; } >"$work/src/bzip2.exe"
+      expected='bzip2.exe: no PE signature where its MZ header points: a DOS program, not a 32-bit Windows program' ;;
+    text_tar)
+      printf 'tar\n' >"$work/src/tar.exe"
+      expected='tar.exe: no MZ header: not a 32-bit Windows program' ;;
+    x86_64_dll)
+      # The machine field (after "PE\0\0" at 64) says x86-64, 0x8664.
+      printf '\144\206' | dd of="$work/src/cygwinb19.dll" bs=1 seek=68 conv=notrunc status=none
+      expected='cygwinb19.dll: a 64-bit (x86-64) Windows file, not a 32-bit Windows DLL; Windows 95 and NT 4.0 run only the 32-bit build' ;;
+    dll_as_tar)
+      cp "$good/cygwinb19.dll" "$work/src/tar.exe"
+      expected='tar.exe: a DLL, not a 32-bit Windows program' ;;
+    exe_as_dll)
+      cp "$good/tar.exe" "$work/src/cygwinb19.dll"
+      expected='cygwinb19.dll: a program, not a 32-bit Windows DLL' ;;
+    not_text)
+      printf 'licence\0\1\2' >"$work/src/LICENSE"
+      expected='LICENSE: not plain text (it holds control bytes); beside the archives ship only text files and the install files' ;;
+    unknown_file)
+      printf 'notes' >"$work/src/notes.doc"
+      expected='notes.doc: not an archive (*.bz2), an install file nor a text file (*.txt, README, LICENSE, LICENCE, COPYING)' ;;
+    same_name)
+      cp "$good/tar.exe" "$work/src/TAR.EXE"
+      expected='tar.exe: one name with TAR.EXE to Windows, which ignores case; keep one' ;;
     esac
     status=0
-    "$kit" "$work/src" "$work/out" >"$work/stdout" 2>"$work/stderr" || status=$?
+    if [ -n "$date" ]; then
+      SOURCE_DATE_EPOCH=$date "$kit" "${options[@]}" "$work/src" "$work/out" >"$work/stdout" \
+        2>"$work/stderr" || status=$?
+    else
+      "$kit" "${options[@]}" "$work/src" "$work/out" >"$work/stdout" 2>"$work/stderr" || status=$?
+    fi
     expect_status "$fault" 1 "$status"
-    grep -qxF "make-release.sh: $expected" "$work/stderr" ||
-      fail "$fault: no line [$expected] in: $(cat "$work/stderr")"
+    if [ "$whole" = yes ]; then
+      grep -qxF "make-release.sh: $expected" "$work/stderr" ||
+        fail "$fault: no line [$expected] in: $(cat "$work/stderr")"
+    else
+      LINE="make-release.sh: $expected" \
+        awk 'index($0, ENVIRON["LINE"]) == 1 { found = 1 } END { exit !found }' "$work/stderr" || fail "$fault: no line starting [$expected] in: $(cat "$work/stderr")"
+    fi
     expect_no_entry "$work/out"
+    # A flood of member problems is cut: five shown, then the count.
+    if [ "$fault" = flood ]; then
+      shown=$(grep -c 'is a symbolic link' "$work/stderr" || true)
+      [ "$shown" = 5 ] || fail "flood: $shown member problems shown"
+    fi
   done
   # A good source is taken, and the kit never writes into a full OUT_DIR.
   mkdir "$work/full"
@@ -80,6 +246,25 @@ refusals)
   "$kit" "$good" "$work/full" >/dev/null 2>&1 || status=$?
   expect_status "a full OUT_DIR" 1 "$status"
   [ "$(ls "$work/full")" = notes ] || fail "the kit wrote into a full OUT_DIR"
+  ;;
+
+accepted)
+  # What ships beside the archives and how Windows names it: install files
+  # named in capitals, a readme and a licence; a date given as it may be.
+  cp -a "$good" "$work/src"
+  mv "$work/src/tar.exe" "$work/src/TAR.EXE"
+  mv "$work/src/cygwinb19.dll" "$work/src/CygwinB19.DLL"
+  crlf 'pendrake Release 4' 'Run: install C:\TOOLS' >"$work/src/README.TXT"
+  printf 'Permission is granted to copy.\n' >"$work/src/LICENSE"
+  SOURCE_DATE_EPOCH=315532800 "$kit" "$work/src" "$work/out" >/dev/null 2>"$work/stderr" ||
+    fail "the kit refused: $(cat "$work/stderr")"
+  expected=$(printf 'pendrake-r4/%s\n' LICENSE README.TXT base.bz2 bzip2.exe cygwinb19.dll extra.bz2 \
+    install.exe tar.exe)
+  listed=$(unzip -Z1 "$work/out/pendrake-r4.zip" | sort)
+  [ "$listed" = "$expected" ] || fail "the zip holds: $listed"
+  cmp -s "$work/src/TAR.EXE" "$work/out/pendrake-r4/tar.exe" || fail "TAR.EXE did not ship as tar.exe"
+  [ "$(stat -c %Y "$work/out/pendrake-r4/README.TXT")" = 315532800 ] ||
+    fail "README.TXT is not dated SOURCE_DATE_EPOCH"
   ;;
 
 reproducible)
@@ -103,6 +288,57 @@ reproducible)
     fail "the CD image holds: $joliet"
   cmp -s "$PENDRAKE_INSTALL_EXE" "$work/one/pendrake-r4/install.exe" ||
     fail "the distribution's install.exe is not the one given"
+  ;;
+
+try)
+  # The kit's own image, with the program that ships (the kit builds it),
+  # tried as a user would: under Windows NT 4.0 from the image, under
+  # Windows 95 from the distribution directory into a path with a space.
+  # The tests' tar.exe runs GNU tar through a script the CD does not hold.
+  unset PENDRAKE_INSTALL_EXE
+  command -v i686-w64-mingw32-g++ >/dev/null || { fail "i686-w64-mingw32-g++ is missing"; finish; }
+  i686-w64-mingw32-g++ -std=c++17 -O2 -static -o "$work/tar_shim.exe" "$repo/tests/wine/tar_shim.cc" ||
+    { fail "the tests' tar.exe could not be built"; finish; }
+  "$repo/scripts/make-dist.sh" "$work/shipped" "" "$work/tar_shim.exe"
+  pe_stand_in exe "$work/shipped/bzip2.exe"
+  pe_stand_in dll "$work/shipped/cygwinb19.dll"
+  "$kit" "$work/shipped" "$work/kit" >/dev/null || { fail "the kit refused the sample"; finish; }
+  export PENDRAKE_TAR_SCRIPT="Z:${repo//\//\\}\\tests\\wine\\tar-unix.sh"
+  # section TITLE: the lines of the try's output under "=== TITLE".
+  # (The title through the environment: awk -v would take its \b for an escape.)
+  section() { TITLE="=== $1" awk '/^=== / { on = ($0 == ENVIRON["TITLE"]); next } on' "$work/try"; }
+  for row in 'nt40|pendrake-r4.iso|C:\TOOLS' '95|pendrake-r4|C:\My Tools'; do
+    IFS='|' read -r windows release dir <<<"$row"
+    status=0
+    bash "$repo/scripts/try-release.sh" --windows "$windows" "$work/kit/$release" "$dir" \
+      >"$work/try" 2>&1 || status=$?
+    expect_status "$windows, $release" 0 "$status"
+    typed=$dir
+    runtime="//C/${dir:3}"
+    runtime=${runtime//\\//}
+    case $dir in *' '*) typed="\"$dir\"" runtime="\"$runtime\"" ;; esac
+    {
+      head_lines "$dir" base.bz2 extra.bz2
+      archive_lines "$runtime" base.bz2 "Completed OK"
+      archive_lines "$runtime" extra.bz2 "Completed OK"
+      crlf "Copying install files to $dir" "Install Complete"
+    } | tr -d '\r' >"$work/expected"
+    section "D:\\> install $typed" >"$work/actual"
+    expect_same "$windows, $release: the transcript" "$work/expected" "$work/actual"
+    mount_table_query "$dir" | tr -d '\r' >"$work/expected"
+    section "the runtime's mount table (HKEY_CURRENT_USER)" >"$work/actual"
+    expect_same "$windows, $release: the mount table" "$work/expected" "$work/actual"
+    [ "$(section "$dir\\setenv.bat")" = "path=$dir\\pendrake\\bin;%path%" ] ||
+      fail "$windows, $release: setenv.bat: $(section "$dir\\setenv.bat")"
+    for file in install.exe tar.exe bzip2.exe cygwinb19.dll hello lines; do
+      section "$dir\\pendrake\\bin" | grep -q " $file\$" ||
+        fail "$windows, $release: $file not in the bin listing: $(section "$dir\\pendrake\\bin")"
+    done
+    [ "$(tail -n 1 "$work/try")" = "=== install ended with status 0" ] ||
+      fail "$windows, $release: the try ended: $(tail -n 1 "$work/try")"
+  done
+  # The read-only drive kept the kit whole.
+  (cd "$work/kit" && sha256sum --quiet -c SHA256SUMS) || fail "the try changed the kit"
   ;;
 
 *)
