@@ -266,6 +266,207 @@ TEST_F(InstallSequenceTest, AReadOnlySetenvIsKeptAndTheRunIsComplete) {
   EXPECT_EQ("@rem mine\r\n", platform_.FileContents("C:\\TOOLS\\setenv.bat"));
 }
 
+// Nothing changes before the run can succeed: whatever it takes by bare
+// name from the current directory must be there, or it is named and the run
+// ends before the install directory, the registry or setenv.bat.
+TEST(InstallSequenceRefusalTest, AMissingFileIsNamedAndNothingChanges) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePlatform&)> arrange;
+    std::vector<std::string> named;
+  };
+  const Case cases[] = {
+      {"no tar.exe", [](FakePlatform& p) { p.Remove("C:\\DIST\\tar.exe"); }, {"tar.exe"}},
+      {"no bzip2.exe", [](FakePlatform& p) { p.Remove("C:\\DIST\\bzip2.exe"); }, {"bzip2.exe"}},
+      {"no runtime DLL",
+       [](FakePlatform& p) { p.Remove("C:\\DIST\\cygwinb19.dll"); },
+       {"cygwinb19.dll"}},
+      {"a directory named tar.exe",
+       [](FakePlatform& p) {
+         p.Remove("C:\\DIST\\tar.exe");
+         p.AddDirectory("C:\\DIST\\tar.exe");
+       },
+       {"tar.exe"}},
+      {"started from another directory",
+       [](FakePlatform& p) {
+         p.AddDirectory("C:\\ELSEWHERE");
+         p.SetCurrentDirectory("C:\\ELSEWHERE");
+       },
+       {"base.bz2", "tar.exe", "bzip2.exe", "install.exe", "cygwinb19.dll"}},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    platform.AddFile("C:\\DIST\\base.bz2");
+    platform.AddInstallFiles();
+    platform.registry.CreateKey("Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0");
+    const RegistryTree registry_before = platform.registry;
+    c.arrange(platform);
+    EXPECT_EQ(1, RunInstall(platform)) << c.name;
+    std::string expected = std::string(kBanner) +
+                           "Found the following archives:\r\n"
+                           "  base.bz2\r\n"
+                           "\r\n";
+    for (const std::string& file : c.named) {
+      expected += "Unable to find " + file + " in the current directory\r\n";
+    }
+    expected +=
+        "Run install from the directory that holds the install files.\r\n"
+        "Nothing was changed.\r\n";
+    EXPECT_EQ(expected, platform.Transcript()) << c.name;
+    for (Op op : {Op::kCreateDirectory, Op::kRegOpen, Op::kReplaceFile, Op::kRunAndWait,
+                  Op::kMoveFile, Op::kCopyFile}) {
+      EXPECT_EQ(0, platform.CallCount(op)) << c.name << ": " << OpName(op);
+    }
+    EXPECT_EQ(WriteRegedit4(registry_before), WriteRegedit4(platform.registry)) << c.name;
+  }
+}
+
+// An install directory that is not one after its creation (a typing error
+// in its parent, a file of that name) stops the run before the registry.
+TEST(InstallSequenceRefusalTest, AnInstallDirectoryThatCannotBeMadeChangesNothingElse) {
+  struct Case {
+    const char* install_dir;
+    std::function<void(FakePlatform&)> arrange;
+  };
+  const Case cases[] = {
+      {"C:\\NOPE\\TOOLS", [](FakePlatform&) {}},
+      {"C:\\TOOLS", [](FakePlatform& p) { p.AddFile("C:\\TOOLS", "a user's file"); }},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    platform.AddFile("C:\\DIST\\base.bz2");
+    platform.AddInstallFiles();
+    c.arrange(platform);
+    platform.command_line = std::string("install ") + c.install_dir;
+    EXPECT_EQ(1, RunInstall(platform)) << c.install_dir;
+    EXPECT_TRUE(EndsWith(platform.Transcript(), std::string("Creating ") + c.install_dir +
+                                                    " directory...\r\n"
+                                                    "Unable to create " +
+                                                    c.install_dir +
+                                                    " directory\r\n"
+                                                    "Nothing was changed.\r\n"))
+        << platform.Transcript();
+    EXPECT_EQ(0, platform.CallCount(Op::kRegOpen)) << c.install_dir;
+    EXPECT_EQ(0, platform.CallCount(Op::kReplaceFile)) << c.install_dir;
+    EXPECT_EQ(0, platform.CallCount(Op::kMoveFile)) << c.install_dir;
+  }
+}
+
+// A relative install directory names one directory in the mount table,
+// setenv.bat and the archive tool's argument: its full form. The console
+// shows it as typed.
+TEST(InstallSequenceRelativeTest, ARelativeInstallDirectoryIsWrittenInItsFullForm) {
+  struct Case {
+    const char* typed;
+    const char* full;
+    const char* runtime;
+  };
+  const Case cases[] = {
+      {"TOOLS", "C:\\DIST\\TOOLS", "//C/DIST/TOOLS"},
+      {"C:TOOLS", "C:\\DIST\\TOOLS", "//C/DIST/TOOLS"},
+      {"\\TOOLS", "C:\\TOOLS", "//C/TOOLS"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    platform.AddFile("C:\\DIST\\base.bz2");
+    platform.AddInstallFiles();
+    platform.command_line = std::string("install ") + c.typed;
+    const std::string full = c.full;
+    platform.run = [&platform, full](const std::string&, const std::string&) {
+      platform.AddDirectory(full + "\\pendrake");
+      platform.AddDirectory(full + "\\pendrake\\bin");
+      return ProcessResult{true, 0};
+    };
+    EXPECT_EQ(0, RunInstall(platform)) << c.typed << ": " << platform.Transcript();
+    const std::string transcript = platform.Transcript();
+    EXPECT_NE(std::string::npos,
+              transcript.find(std::string("Creating ") + c.typed + " directory...\r\n"))
+        << c.typed;
+    EXPECT_NE(std::string::npos, transcript.find(std::string("Uncompressing to ") + c.typed))
+        << c.typed;
+    EXPECT_NE(std::string::npos, transcript.find(std::string("--directory=") + c.runtime + "\r\n"))
+        << c.typed;
+    const RegistryValue* root = platform.registry.FindValue(
+        "Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0\\mounts\\04", "native");
+    ASSERT_NE(nullptr, root) << c.typed;
+    EXPECT_EQ(full, root->data.substr(0, root->data.find('\0'))) << c.typed;
+    EXPECT_EQ("path=" + full + "\\pendrake\\bin;%path%\r\n",
+              platform.FileContents(full + "\\setenv.bat"))
+        << c.typed;
+  }
+}
+
+// A second run waits for the first, says so, and then looks at what the
+// first left.
+TEST_F(InstallSequenceTest, ASecondRunSaysItIsWaitingBeforeItLooksAtAnything) {
+  platform_.run_lock_busy = true;
+  EXPECT_EQ(0, RunInstall(platform_));
+  EXPECT_EQ(0, platform_.Transcript().find(std::string(kBanner) +
+                                           "Waiting for another install to finish...\r\n"
+                                           "Found the following archives:\r\n"));
+  EXPECT_TRUE(Called(Op::kTakeRunLock, "wait"));
+  EXPECT_LT(CallIndex(Op::kTakeRunLock), CallIndex(Op::kFindFirstFile));
+  EXPECT_TRUE(platform_.run_lock_held);
+}
+
+// A distribution that many machines install from (a network drive, a UNC
+// path) or that cannot be written (a CD-ROM) is left exactly as it was.
+TEST(InstallSequenceSharedTest, ADistributionOnASharedDriveIsNeverMarked) {
+  for (const char* drive : {"N:"}) {
+    FakePlatform platform;
+    platform.AddDrive("N:");
+    platform.AddDirectory("N:\\DIST");
+    platform.AddFile("N:\\DIST\\base.bz2");
+    platform.AddInstallFiles("N:\\DIST");
+    platform.SetCurrentDirectory("N:\\DIST");
+    platform.program_file_path = "N:\\DIST\\install.exe";
+    platform.shared_drives = {"N:"};
+    platform.run = [&platform](const std::string&, const std::string&) {
+      if (platform.Find("C:\\TOOLS\\pendrake") == nullptr) {
+        platform.AddDirectory("C:\\TOOLS\\pendrake");
+        platform.AddDirectory("C:\\TOOLS\\pendrake\\bin");
+      }
+      return ProcessResult{true, 0};
+    };
+    EXPECT_EQ(0, RunInstall(platform)) << drive;
+    EXPECT_TRUE(EndsWith(platform.Transcript(), "Install Complete\r\n")) << drive;
+    EXPECT_EQ(0, platform.CallCount(Op::kMoveFile)) << drive;
+    EXPECT_NE(nullptr, platform.Find("N:\\DIST\\base.bz2")) << drive;
+  }
+}
+
+// A copy that a running program holds: a newer one is kept as newer, an
+// older one is named as in use, with what mends it, and no archive is
+// marked, so that the rerun finishes the job.
+TEST_F(InstallSequenceTest, ACopyInUseIsKeptWhenNewerAndNamedWhenOlder) {
+  platform_.AddDirectory("C:\\TOOLS");
+  platform_.AddDirectory("C:\\TOOLS\\pendrake");
+  platform_.AddDirectory("C:\\TOOLS\\pendrake\\bin");
+  platform_.AddFile("C:\\TOOLS\\pendrake\\bin\\cygwinb19.dll", "a newer DLL",
+                    FakePlatform::kNow + 1);
+  platform_.SetInUse("C:\\TOOLS\\pendrake\\bin\\cygwinb19.dll");
+  EXPECT_EQ(0, RunInstall(platform_));
+  EXPECT_TRUE(
+      EndsWith(platform_.Transcript(), "Newer cygwinb19.dll exists!\r\nInstall Complete\r\n"))
+      << platform_.Transcript();
+
+  FakePlatform platform;
+  AddDistribution(platform);
+  platform.AddDirectory("C:\\TOOLS");
+  platform.AddDirectory("C:\\TOOLS\\pendrake");
+  platform.AddDirectory("C:\\TOOLS\\pendrake\\bin");
+  platform.AddFile("C:\\TOOLS\\pendrake\\bin\\cygwinb19.dll", "an older DLL",
+                   FakePlatform::kNow - 1);
+  platform.SetInUse("C:\\TOOLS\\pendrake\\bin\\cygwinb19.dll");
+  EXPECT_EQ(1, RunInstall(platform));
+  EXPECT_TRUE(EndsWith(platform.Transcript(),
+                       "cygwinb19.dll is in use: close the programs that use it and run install "
+                       "again.\r\nInstall Incomplete\r\n"))
+      << platform.Transcript();
+  EXPECT_EQ("an older DLL", platform.FileContents("C:\\TOOLS\\pendrake\\bin\\cygwinb19.dll"));
+  EXPECT_EQ(0, platform.CallCount(Op::kMoveFile));
+}
+
 // On Japanese Windows (code page 932) the second byte of a letter may be
 // 0x5C: the program's directory, the install directory and the tool's
 // directory argument keep such letters whole.

@@ -213,8 +213,12 @@ std::string ToString(const Call& call) {
 }
 
 FakePlatform::FakePlatform() {
-  entries_["C:"] = FakeEntry{"C:", true, "", false, kNow};
+  AddDrive("C:");
   AddDirectory("C:\\DIST");
+}
+
+void FakePlatform::AddDrive(const std::string& drive) {
+  entries_[Upper(lead_bytes, drive)] = FakeEntry{drive, true, "", false, kNow};
 }
 
 FakePlatform::~FakePlatform() {
@@ -262,6 +266,10 @@ void FakePlatform::AddInstallFiles(const std::string& dir) {
   for (const char* name : {"install.exe", "tar.exe", "bzip2.exe", "cygwinb19.dll"}) {
     AddFile(dir + "\\" + name, name);
   }
+}
+
+void FakePlatform::Remove(const std::string& path) {
+  if (Lookup(path) != nullptr) entries_.erase(Upper(lead_bytes, Resolve(path)));
 }
 
 void FakePlatform::SetInUse(const std::string& path) {

@@ -115,6 +115,8 @@ class FakePlatform : public Platform {
   /// Sets the current directory, which must exist.
   void SetCurrentDirectory(const std::string& path);
   const std::string& current_directory() const { return current_directory_; }
+  /// Adds a drive's root, such as "N:".
+  void AddDrive(const std::string& drive);
   /// Adds a directory; its parent must exist.
   void AddDirectory(const std::string& path);
   /// Adds or replaces a file; its parent must exist.
@@ -124,6 +126,8 @@ class FakePlatform : public Platform {
   /// archives (tar.exe, bzip2.exe, install.exe, cygwinb19.dll), each holding
   /// its own name, to the existing directory `dir`.
   void AddInstallFiles(const std::string& dir = "C:\\DIST");
+  /// Removes an existing file.
+  void Remove(const std::string& path);
   /// Marks an existing entry read-only.
   void SetReadOnly(const std::string& path);
   /// Makes the file as one a live run holds open while it writes it.
