@@ -4,6 +4,7 @@
 #
 #   e2e.sh posix CASE INSTALL_EXE
 #   e2e.sh wine CASE INSTALL_EXE TAR_SHIM_EXE VOLATILE_KEY_EXE HOLD_FILE_EXE REGISTRY_LINK_EXE
+#              HOLD_MUTEX_EXE
 #
 # Under Wine, tar.exe is the tests' shim that runs GNU tar on the Unix side,
 # and install directories are drive paths in the test prefix. The expected
@@ -27,6 +28,12 @@ posix)
   unix_dir() { install_dir "$1"; }
   # full_form NAME: NAME, relative to the distribution, in its full form.
   full_form() { printf '%s/%s' "$dist" "$1"; }
+  # hold_run_lock READY RELEASE: another run's hold of the run lock, the
+  # store's lock file, from READY's making until RELEASE appears.
+  hold_run_lock() {
+    mkdir -p "$(dirname "$store")"
+    flock "$store.lock" -c "touch '$1'; while [ ! -e '$2' ]; do sleep 0.05; done"
+  }
   store="$XDG_CONFIG_HOME/pendrake/HKEY_CURRENT_USER.reg"
   # registry_dump: the settings tree's keys as the store holds them.
   registry_dump() { settings_sections "$store"; }
@@ -70,6 +77,16 @@ wine)
   volatile_key=$5
   hold_file=${6:-}
   registry_link=${7:-}
+  hold_mutex=${8:-}
+  # hold_run_lock READY RELEASE: another run's hold of the run lock, the
+  # named mutex, under the name each Windows takes: with "Global\" where
+  # sessions have namespaces of their own, and without on Windows 95 and
+  # NT 4.0, which take no backslash in the name.
+  hold_run_lock() {
+    local name='Global\pendrake install'
+    case ${PENDRAKE_WINE_VERSION:-} in win95 | nt40) name='pendrake install' ;; esac
+    "$wine" "$hold_mutex" "$name" "$1" "$2"
+  }
   reg() { "$wine" reg "$@" </dev/null; }
   registry_dump() { reg query "HKCU\\$settings_tree" /s; }
   expected_registry() { mount_table_query "$1"; }
@@ -298,6 +315,31 @@ relative_dir)
   expect_same setenv.bat "$work/expected" "$dist/rel-tools/setenv.bat"
   ;;
 
+run_lock)
+  # One run at a time: a run that finds another holding the lock says that
+  # it waits, and goes on once the other has ended.
+  rm -f "$work/ready" "$work/release"
+  hold_run_lock "$work/ready" "$work/release" &
+  holder=$!
+  for _ in $(seq 1 200); do [ -e "$work/ready" ] && break; sleep 0.05; done
+  [ -e "$work/ready" ] || fail "the run lock could not be held"
+  run_in_background "$dist" "$(install_dir tools)"
+  for _ in $(seq 1 200); do grep -q 'Waiting' "$work/out" 2>/dev/null && break; sleep 0.05; done
+  { banner; crlf "Waiting for another install to finish..."; } >"$work/expected"
+  expect_same "the waiting run" "$work/expected" "$work/out"
+  expect_file "$dist/base.bz2"
+  touch "$work/release"
+  wait "$holder"
+  wait_for_run
+  expect_status "the run after the wait" 0 "$status"
+  {
+    banner
+    crlf "Waiting for another install to finish..."
+    transcript tools "Install Complete" "base.bz2=$ok" "extra.bz2=$ok" | tail -n +3
+  } >"$work/expected"
+  expect_same transcript "$work/expected" "$work/out"
+  ;;
+
 awkward_names)
   # Blanks in the archive name and in the install directory reach tar whole.
   mv "$dist/extra.bz2" "$dist/more tools.bz2"
@@ -414,8 +456,9 @@ code_pages)
 
 copy_held)
   # An older copy that cannot be replaced (another program holds it open):
-  # it stays whole, the failure is named, the run is incomplete, and nothing
-  # is left beside it.
+  # it stays whole, the file is named as in use with what mends it, the run
+  # is incomplete, nothing is left beside it and no archive is marked; once
+  # the program lets go, one rerun completes the install.
   bin=$(unix_dir tools)/pendrake/bin
   mkdir -p "$bin"
   printf 'an older bzip2\n' >"$bin/bzip2.exe"
@@ -429,11 +472,18 @@ copy_held)
   touch "$work/release"
   wait "$holder"
   expect_status "held install file" 1 "$status"
-  grep -q $'^Unable to copy bzip2.exe\r$' "$work/out" || fail "the failed copy was not named"
+  grep -q $'^bzip2.exe is in use: close the programs that use it and run install again.\r$' \
+    "$work/out" || fail "the copy in use was not named"
   [ "$(tail -n 1 "$work/out" | tr -d '\r')" = "Install Incomplete" ] || fail "the run did not end incomplete"
   [ "$(cat "$bin/bzip2.exe")" = "an older bzip2" ] || fail "the earlier copy was lost"
   cmp -s "$dist/tar.exe" "$bin/tar.exe" || fail "tar.exe was not copied"
   [ -z "$(find "$bin" -name '*~pd*')" ] || fail "a temporary copy was left: $(ls "$bin")"
+  expect_file "$dist/base.bz2"
+  expect_file "$dist/extra.bz2"
+  run "$dist" "$(install_dir tools)"
+  expect_status "rerun after the program let go" 0 "$status"
+  cmp -s "$dist/bzip2.exe" "$bin/bzip2.exe" || fail "the rerun did not copy bzip2.exe"
+  expect_file "$dist/base.bz2.installed"
   ;;
 
 killed_copy)

@@ -37,6 +37,21 @@ run() {
   (cd "$dir" && launch "$@" </dev/null >"$work/out" 2>"$work/err") || status=$?
 }
 
+# run_in_background DIR [ARG...]: starts a run as run does, without waiting
+# for it; wait_for_run then waits and sets $status.
+# shellcheck disable=SC2034 # status is read by the scripts that source this file
+run_in_background() {
+  local dir=$1
+  shift
+  (cd "$dir" && launch "$@" </dev/null >"$work/out" 2>"$work/err") &
+  background_run=$!
+}
+# shellcheck disable=SC2034 # status is read by the scripts that source this file
+wait_for_run() {
+  status=0
+  wait "$background_run" || status=$?
+}
+
 # restore_archives: the distribution's archives ($dist) back under their
 # names, for another run.
 restore_archives() {
