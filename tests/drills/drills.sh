@@ -448,14 +448,11 @@ crash_every_call)
       expect_ending "Install Complete" "the run after call $point"
       cmp -s "$bin/cygwinb19.dll" "$dist/cygwinb19.dll" || fail "after call $point: the DLL is old"
     else
-      # Every archive was marked before the kill: nothing is left to expand,
-      # and the run stops before the copies. A copy's temporary that the
-      # killed run left stays until a run reaches the copies again.
+      # Every archive was marked before the kill, and the marks come last:
+      # the install was complete, and the rerun has nothing to do.
       expect_ending "Unable to find install files(*.bz2)!" "the run after call $point"
-      whole_files "the run after call $point"
-      restore_archives
-      run "$dist" "$tools"
-      expect_status "the run after call $point, archives back" 0 "$status"
+      cmp -s "$bin/cygwinb19.dll" "$dist/cygwinb19.dll" ||
+        fail "after call $point: the archives were marked before the DLL was copied"
     fi
     whole_files "the run after call $point"
     [ "$(settings_sections "$store")" = "$expected_table" ] ||
