@@ -38,8 +38,12 @@ export WINEPREFIX="$work/template"
 # shellcheck source=tests/wine/wine-env.sh
 source "$repo/tests/wine/wine-env.sh"
 # The tests' tar.exe runs GNU tar through a script that is not part of the
-# distribution.
-export PENDRAKE_TAR_SCRIPT="Z:${repo//\//\\}\\tests\\wine\\tar-unix.sh"
+# distribution: here one that first makes the runs of the first round meet at
+# their first archive (fleet-tar.sh), so that all four are in the middle of
+# their install at once.
+export PENDRAKE_TAR_SCRIPT="Z:${repo//\//\\}\\tests\\e2e\\fleet-tar.sh"
+export PENDRAKE_FLEET_MEET="$work/meet" PENDRAKE_FLEET_SIZE=${#machines[@]}
+export PENDRAKE_FLEET_FIRST=${archives[0]}
 
 # on MACHINE COMMAND...: COMMAND with MACHINE's prefix.
 on() {
@@ -158,9 +162,17 @@ check() {
   expect_same "$name: the mount table" "$work/expected.registry" "$work/$machine.registry"
 }
 
-# Round 1: all four at the same time.
+# Round 1: all four at the same time, each waiting at its first archive
+# until all have come that far.
+mkdir "$PENDRAKE_FLEET_MEET"
 for machine in "${machines[@]}"; do logon "$machine" 1 & done
 wait
+if [ -e "$PENDRAKE_FLEET_MEET.missed" ] ||
+  [ "$(find "$PENDRAKE_FLEET_MEET" -type f | wc -l)" != "${#machines[@]}" ]; then
+  fail "the runs of the first round did not all reach their first archive together:" \
+    "$(ls "$PENDRAKE_FLEET_MEET")"
+fi
+rm -rf "$PENDRAKE_FLEET_MEET"
 for machine in "${machines[@]}"; do check "$machine" 1; done
 listing >"$work/dist.after1"
 expect_same "the distribution after the runs at the same time" "$work/dist.before" \
