@@ -146,7 +146,10 @@ check() {
   expect_file "$c/PENDRAKE.LOG"
   [ -f "$c/PENDRAKE.LOG" ] && cp "$c/PENDRAKE.LOG" "$work/$machine.$round.log"
   expect_same "$name: what install printed" "$work/expected.log" "$c/PENDRAKE.LOG"
-  (cd "$c/TOOLS" 2>/dev/null && find . -type f | LC_ALL=C sort) >"$work/$machine.files" || true
+  # A REGEDIT4 copy of the registry entries the program may keep beside them
+  # is not this test's subject.
+  (cd "$c/TOOLS" 2>/dev/null && find . -type f | grep -v '^\./[^/]*\.reg$' | LC_ALL=C sort) \
+    >"$work/$machine.files" || true
   expect_same "$name: the files in C:\\TOOLS" "$work/expected.files" "$work/$machine.files"
   [ "$("$c/TOOLS/pendrake/bin/hello" 2>/dev/null)" = "hello from pendrake" ] ||
     fail "$name: the expanded tool does not run"
@@ -192,6 +195,34 @@ done
 listing >"$work/dist.after2"
 expect_same "the distribution after the runs one after another" "$work/dist.before" \
   "$work/dist.after2"
+
+# A second logon on m1: the distribution was left whole, so the run installs
+# it again, over the first install, and is complete.
+logon m1 3
+check m1 3
+
+# A logon on m2, where C:\TOOLS is a file of the user's: install refuses
+# before any change, with status 1, and the script takes its status 1
+# branch and shows what install printed.
+c="$work/m2/dosdevices/c:"
+rm -rf "$c/TOOLS"
+printf "the user's own file\r\n" >"$c/TOOLS"
+logon m2 3
+{
+  crlf "pendrake: install ended with status 1. What it printed:"
+  cat "$c/PENDRAKE.LOG"
+} >"$work/expected.refused"
+expect_same "m2 (C:\\TOOLS a file): the script's console" "$work/expected.refused" "$work/m2.3.out"
+tail -n 2 "$c/PENDRAKE.LOG" >"$work/m2.3.last"
+crlf 'Unable to create C:\TOOLS directory' 'Nothing was changed.' >"$work/expected.last"
+expect_same "m2 (C:\\TOOLS a file): the last lines install printed" "$work/expected.last" \
+  "$work/m2.3.last"
+[ "$(cat "$c/TOOLS")" = $'the user\'s own file\r' ] || fail "m2: the user's file C:\\TOOLS was changed"
+on m2 "$wine" reg query "HKCU\\$settings_tree" /s </dev/null >"$work/m2.3.registry" || true
+expect_same "m2 (C:\\TOOLS a file): the mount table of the run before" "$work/expected.registry" \
+  "$work/m2.3.registry"
+listing >"$work/dist.after3"
+expect_same "the distribution after the last logons" "$work/dist.before" "$work/dist.after3"
 
 # The README shows the script that was run here.
 sed -n '/^    @echo off$/,/^    :end$/s/^    //p' "$repo/README.md" >"$work/readme.bat"
