@@ -52,21 +52,36 @@ on() {
   WINEPREFIX="$work/$machine" "$@"
 }
 
-# stop_all: every machine's wineserver stopped and its prefix removed; the
-# transcripts stay in $work.
+# stop MACHINE: MACHINE's wineserver stopped, its socket directory and its
+# prefix removed. Wine names the socket directory's parent, a directory of
+# the temporary directory, in the prefix's file "wineserver"; the socket
+# directory is named after the prefix's device and inode.
+stop() {
+  local prefix="$work/$1" parent="" socket
+  [ -d "$prefix" ] || return 0
+  on "$1" "$wineserver" -k >/dev/null 2>&1 || true
+  on "$1" "$wineserver" -w >/dev/null 2>&1 || true
+  [ -f "$prefix/wineserver" ] && parent=$(cat "$prefix/wineserver")
+  case $parent in
+  wine-* | */wine-*)
+    parent="${TMPDIR:-/tmp}/${parent##*/}"
+    socket="$parent/server-$(stat -c %D "$prefix")-$(printf '%x' "$(stat -c %i "$prefix")")"
+    rm -rf "$socket"
+    rmdir "$parent" 2>/dev/null || true
+    ;;
+  esac
+  rm -rf "$prefix"
+}
+
+# stop_all: every machine stopped; the transcripts stay in $work.
 stop_all() {
   local machine
-  for machine in template "${machines[@]}"; do
-    [ -d "$work/$machine" ] || continue
-    on "$machine" bash "$repo/tests/wine/prefix.sh" cleanup >/dev/null 2>&1 || true
-    rm -rf "${work:?}/$machine"
-  done
+  for machine in template "${machines[@]}"; do stop "$machine"; done
 }
 trap stop_all EXIT
 
 # The distribution: the program, the tests' tar.exe, bzip2, a stand-in DLL and
-# three real archives, the last large enough that the runs of one round are
-# still expanding it together.
+# three real archives.
 "$repo/scripts/make-dist.sh" "$dist" "$program" "$tar_shim"
 mkdir -p "$work/manual/pendrake/doc"
 seq 1 200000 >"$work/manual/pendrake/doc/manual.txt"
@@ -97,7 +112,7 @@ for machine in "${machines[@]}"; do
     tar -C "$work/$machine" -xf -
   cp -al "$WINEPREFIX/$system" "$work/$machine/$system"
 done
-rm -rf "$WINEPREFIX"
+stop template
 
 # Each machine's wineserver started and kept running, its Windows version
 # set, and one call made, so that the runs of a round start together.
