@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A fleet: four machines install from one writable distribution directory on
-# a network drive, first all at the same time, then one after another. Each
-# runs the README's logon script, docs/login-script.bat, as it ships.
+# a network drive, first all at the same time, then, made fresh again, one
+# after another; then one logs on a second time, and one whose C:\TOOLS is a
+# file of the user's is refused. Each runs the README's logon script,
+# docs/login-script.bat, as it ships.
 #
 #   fleet.sh INSTALL_EXE TAR_SHIM_EXE
 #
@@ -17,10 +19,12 @@
 # a machine that keeps the share connected from one logon to the next. Every
 # other line runs as written.
 #
-# Every machine must end "Install Complete" with status 0 (the script's status
-# 0 branch), with the whole transcript, its own files in its own C:\TOOLS,
-# its own exact mount table, and the distribution must be byte for byte and
-# name for name what it was: no ".installed" marks, nothing added.
+# Every install must end "Install Complete" with status 0 (the script's status
+# 0 branch), with the whole transcript, its own files in its own C:\TOOLS and
+# its own exact mount table; the refused one "Nothing was changed." with
+# status 1 (the script's status 1 branch). After each round the distribution
+# must be byte for byte and name for name what it was: no ".installed" marks,
+# nothing added.
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
