@@ -115,6 +115,13 @@ int InstallSequence(Console& console, Platform& platform) {
     return 1;
   }
   const std::string full_dir = FullInstallDir(platform, InstallDir);
+  // Every file the run makes beside another is recorded there first, and
+  // what a killed run recorded is tidied now.
+  if (!platform.BeginRecord(full_dir)) {
+    console.WriteLine("Unable to keep a record of the install in " + InstallDir);
+    console.WriteLine(kNothingChanged);
+    return 1;
+  }
 
   console.WriteLine("Creating Registry Entries...");
   WriteMountTable(platform, full_dir);
@@ -146,6 +153,9 @@ int InstallSequence(Console& console, Platform& platform) {
   // its archives for the next run. One that did not expand stays unmarked
   // alone. A distribution that many machines read, or that cannot be
   // written, is left as it is: every machine installs from it.
+  // Every file is in place or was never made: the record goes first, so
+  // that a run killed after its marks leaves nothing of ours.
+  platform.EndRecord();
   if (script_written && all_copied && !platform.OnSharedDrive(archives.Names[0])) {
     // The mark only spares a later run the work: an archive that cannot be
     // renamed (its ".installed" name taken) is installed all the same.
@@ -184,6 +194,8 @@ int RunInstall(Platform& platform) {
   } catch (const std::bad_alloc&) {
     ReportFailure(console, platform, "EOutOfMemory", "Out of memory", nullptr);
   }
+  // Nothing it names is left: the record goes, however the run ended.
+  platform.EndRecord();
   console.Flush();
   return status;
 }

@@ -12,7 +12,7 @@
 // - An action answers whether it was done (bool). One with more outcomes
 //   than done and not done has its own enum (ReplaceResult); one whose
 //   failure nobody could act on answers nothing (ReadConsoleLine,
-//   SweepLeftovers).
+//   EndRecord).
 // - A path answers empty when there is none: an existing path is never
 //   empty (ProgramFilePath, FullPath, ShortPath).
 // - Any other answer that may be missing, and whose empty or zero form is a
@@ -161,8 +161,8 @@ class Platform {
   /// The full form of a path, resolved against the current directory
   /// (GetFullPathNameA); empty when it cannot be formed.
   virtual std::string FullPath(const std::string& path) = 0;
-  /// Puts a file holding exactly `bytes` at `path`, whole or not at all: the
-  /// bytes go into a new file beside it (TemporaryNameFor), which is put on
+  /// Puts a file holding exactly `bytes` at `path`, whole or not at all
+  /// (PutInPlace): the bytes go into a new file beside it, which is put on
   /// disk and then takes the name, so that a failure (a full disk) or a
   /// power cut leaves an earlier file as it was. A link at that name is
   /// replaced itself, never written through. A read-only file at the name is
@@ -194,20 +194,21 @@ class Platform {
   /// read-only source such as a CD-ROM, so that a later run can replace it.
   /// With `fail_if_exists` it fails, changing nothing, when the destination
   /// name exists; otherwise it replaces the destination, whole or not at
-  /// all: the copy is made beside it first (TemporaryNameFor), so a copy
-  /// that fails leaves the earlier one in place. A read-only destination is
+  /// all: the copy is made beside it first (PutInPlace), so a copy that
+  /// fails leaves the earlier one in place. A read-only destination is
   /// never replaced. A destination that a running program holds (a DLL it
   /// has loaded, a file open without delete sharing) answers kInUse, and
   /// stays as it was.
   virtual CopyResult CopyFile(const std::string& source, const std::string& destination,
                               bool fail_if_exists) = 0;
-  /// Tidies what a killed run left beside `target` under this program's own
-  /// names for it (TemporaryNameFor, AsideNameFor), without waiting: a
-  /// temporary whose writer is gone is removed, an old file set aside goes
-  /// back to its name or, when a new one took it, goes. A live run's
-  /// temporary and every other file stay. For a target that this run leaves
-  /// as it is (ReplaceFile and CopyFile tidy their own).
-  virtual void SweepLeftovers(const std::string& target) = 0;
+  /// Starts the run's record of the files it makes beside their targets, in
+  /// the directory `dir` (file_placement.h). What a killed run recorded
+  /// there is tidied first, and nothing else is ever touched. False,
+  /// changing nothing, when a file of the record's name is not this
+  /// program's record.
+  virtual bool BeginRecord(const std::string& dir) = 0;
+  /// Ends the record: removes it, as nothing it names is left.
+  virtual void EndRecord() = 0;
 
   // Registry.
 

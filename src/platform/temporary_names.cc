@@ -32,4 +32,25 @@ std::string TemporaryNameFor(const std::string& target) { return WithMark(target
 
 std::string AsideNameFor(const std::string& target) { return WithMark(target, "~po"); }
 
+namespace {
+
+std::vector<std::string> NamesFor(const std::string& target, const char* first, char alternate) {
+  std::vector<std::string> names = {WithMark(target, first)};
+  for (char digit = '1'; digit <= '9'; ++digit) {
+    const char mark[] = {'~', alternate, digit, '\0'};
+    names.push_back(WithMark(target, mark));
+  }
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> TemporaryNamesFor(const std::string& target) {
+  return NamesFor(target, "~pd", 'p');
+}
+
+std::vector<std::string> AsideNamesFor(const std::string& target) {
+  return NamesFor(target, "~po", 'o');
+}
+
 }  // namespace pendrake

@@ -1,11 +1,11 @@
-// The names of the files a backend writes beside a target before they take
-// its place. Both backends use these and nothing else, so a later run can
-// tell its own leftovers by their exact names: it never looks at a file for
-// a pattern, and never removes one that merely looks like a temporary.
+// The names of the files written beside a target before they take its
+// place. A run records the ones it makes (see file_placement.h); a name is
+// never taken for proof that a file is ours.
 #ifndef PENDRAKE_PLATFORM_TEMPORARY_NAMES_H_
 #define PENDRAKE_PLATFORM_TEMPORARY_NAMES_H_
 
 #include <string>
+#include <vector>
 
 namespace pendrake {
 
@@ -16,16 +16,18 @@ namespace pendrake {
 /// this one. A name without such an extension gets ".~pd" appended.
 std::string TemporaryNameFor(const std::string& target);
 
-/// How long a run waits for a temporary that a live run holds (that run is
-/// writing the same target and puts it in place within moments) before it
-/// gives up its own write: kLeftoverWaits steps of kLeftoverWaitMs.
-constexpr int kLeftoverWaits = 600;
-constexpr int kLeftoverWaitMs = 50;
-
 /// Where an old `target` is set aside while the new file takes its name, on
 /// systems that cannot replace a file in one step: "~po" in the same way
 /// (setenv.bat: setenv.~po).
 std::string AsideNameFor(const std::string& target);
+
+/// The names a temporary for `target` may take, in the order they are
+/// tried: TemporaryNameFor's first, then "~p1" to "~p9" in its place, for
+/// when a user's files have the earlier ones. All are as long as the first.
+std::vector<std::string> TemporaryNamesFor(const std::string& target);
+
+/// The same for an old file set aside: AsideNameFor's, then "~o1" to "~o9".
+std::vector<std::string> AsideNamesFor(const std::string& target);
 
 }  // namespace pendrake
 

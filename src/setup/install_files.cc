@@ -7,9 +7,6 @@ namespace pendrake {
 bool CopyInstallFile(Console& console, Platform& platform, const std::string& source,
                      const std::string& name, const std::string& destination_dir) {
   const std::string destination = destination_dir + "\\" + name;
-  // Kept or replaced, the copy is left with nothing of a killed run's
-  // beside it.
-  platform.SweepLeftovers(destination);
   // The copy's date from its directory entry: a copy that a running program
   // holds open is dated all the same.
   const std::optional<std::uint32_t> destination_date = platform.FindFileDate(destination);

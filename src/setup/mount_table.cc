@@ -65,8 +65,11 @@ void WriteMountTable(Platform& platform, const std::string& install_dir) {
   }
   // On disk before the next step: NT writes the registry lazily, and a
   // power cut after "Install Complete" must not take the table with it.
-  // The values are set, so a flush that fails stops nothing.
-  registry->Flush();
+  // A table that cannot be put on disk (a full disk under the POSIX store,
+  // which writes itself whole here) ends the run as a refused value does.
+  if (!registry->Flush()) {
+    Raise("ERegistryException", std::string("Failed to flush key '") + kSettingsTree + "'");
+  }
 }
 
 }  // namespace pendrake

@@ -27,39 +27,26 @@ expect_ending() {
   [ "$last" = "$1" ] || fail "$2: the run ended with [$last], expected [$1]"
 }
 
-mounts='\Software\Cygnus Solutions\CYGWIN.DLL setup\b15.0\mounts'
 
 case $drill in
 store_write_refused)
-  # A fresh store takes 26 writes, each appended to it: its header, then
-  # each entry's key and its four values. Refuse each in turn (a full disk):
-  # the report names what was refused, everything before it stays.
-  names=(fbinary fsilent native unix)
-  for refused in $(seq 1 26); do
-    rm -rf "$XDG_CONFIG_HOME"
-    restore_archives
-    status=0
-    (cd "$dist" && LD_PRELOAD="$fail_rename" PENDRAKE_FAIL_STORE_WRITE_AT=$refused \
-      "$dist/install.exe" "$work/tools" </dev/null >"$work/out" 2>"$work/err") || status=$?
-    write=$((refused < 2 ? 0 : refused - 2))  # 0 for the header: as for the first key
-    entry=$((write / 5))
-    place=$((refused < 2 ? 0 : write % 5))
-    if [ "$place" -eq 0 ]; then
-      message="Failed to create key '$mounts\\0$entry'."
-      kept=$((4 * entry))
-    else
-      message="Failed to set data for '${names[place - 1]}'."
-      kept=$((4 * entry + place - 1))
-    fi
-    expect_status "write $refused refused" 1 "$status"
-    [ "$(tail -n 1 "$work/out" | tr -d '\r')" = "$message" ] ||
-      fail "write $refused refused: the report ends with [$(tail -n 1 "$work/out")]"
-    values=$(store_values) || fail "write $refused refused: the store does not parse"
-    [ "$(grep -c . <<<"$values")" -eq "$kept" ] ||
-      fail "write $refused refused: the store holds $(grep -c . <<<"$values") values, not $kept"
-    expect_no_entry "$work/tools/setenv.bat"
-    expect_file "$dist/base.bz2"
-  done
+  # The store's new form cannot be written (a full disk): the run ends with
+  # the registry failure report, the old store stays whole, with the user's
+  # key, and nothing is left beside it; nothing after the registry is done.
+  mkdir -p "$(dirname "$store")"
+  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"keep"="yes"\r\n\r\n' >"$store"
+  cp "$store" "$work/store-before"
+  status=0
+  (cd "$dist" && LD_PRELOAD="$fail_rename" PENDRAKE_FAIL_STORE_WRITE=1 \
+    "$dist/install.exe" "$work/tools" </dev/null >"$work/out" 2>"$work/err") || status=$?
+  expect_status "store write refused" 1 "$status"
+  [ "$(tail -n 1 "$work/out" | tr -d '\r')" = "Failed to flush key '\\$settings_tree'." ] ||
+    fail "the report ends with [$(tail -n 1 "$work/out")]"
+  cmp -s "$store" "$work/store-before" || fail "the old store was not kept whole"
+  beside=$(find "$(dirname "$store")" "$work/tools" -maxdepth 1 -name '*~p*' -printf '%f\n')
+  [ -z "$beside" ] || fail "left beside: $beside"
+  expect_no_entry "$work/tools/setenv.bat"
+  expect_file "$dist/base.bz2"
   ;;
 
 killed_while_writing)
@@ -88,8 +75,8 @@ killed_while_writing)
 
 store_kept)
   # The store keeps what it is: a link stays a link and its target changes;
-  # the target keeps its mode and, run by root, its owner. Temporary files
-  # of killed runs are removed; files of the user's beside it are not.
+  # the target keeps its mode and, run by root, its owner. Files of the
+  # user's beside it stay, also under the name a temporary would take.
   mkdir -p "$(dirname "$store")" "$work/elsewhere"
   # Saved as editors do, without a final line break: the last line stays.
   printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"keep"="yes"' \
@@ -115,7 +102,7 @@ store_kept)
     [ "$(stat -c %U "$work/elsewhere/user.reg")" = nobody ] ||
       fail "the store's owner became $(stat -c %U "$work/elsewhere/user.reg")"
   fi
-  expect_no_entry "$work/elsewhere/user.~pd"
+  [ "$(cat "$work/elsewhere/user.~pd")" = half ] || fail "a user's user.~pd was changed"
   expect_file "$work/elsewhere/user.reg.~pd99999999"
   expect_file "$work/elsewhere/user.reg.backup"
   ;;
@@ -336,33 +323,36 @@ backslash_names)
   ;;
 
 killed_litter)
-  # What killed runs left under the exact temporary names of this run's own
-  # files is removed. A live run's temporary (it holds a lock on it) is
-  # never removed while it is held: this run waits for it. Files that only
-  # look like temporaries are the user's and stay.
+  # Files under the names this run's temporaries would take, which no run
+  # of ours recorded, are the user's: they stay as they are, also a
+  # directory, a read-only file and one held open, and the run writes beside
+  # them under other names without waiting. What a killed run recorded goes.
   bin="$work/tools/pendrake/bin"
-  mkdir -p "$bin"
-  printf 'half a copy' >"$bin/tar.~pd"
-  printf 'half a script' >"$work/tools/setenv.~pd"
-  users=("$bin/report.~pd31000" "$work/tools/thesis.tex.~pd5555" "$work/tools/setenv.bat.~pd1"
-         "$bin/install.exe.~pd99999999")
-  for file in "${users[@]}"; do printf 'mine' >"$file"; done
-  printf 'being copied' >"$bin/bzip2.~pd"
-  # shellcheck disable=SC2016 # expanded by the inner shell
-  flock "$bin/bzip2.~pd" sh -c 'touch "$1/held"; sleep 2; [ -e "$2" ] && touch "$1/kept"' sh \
-    "$work" "$bin/bzip2.~pd" &
-  holder=$!
-  for _ in $(seq 1 100); do [ -e "$work/held" ] && break; sleep 0.05; done
+  mkdir -p "$bin" "$bin/bzip2.~pd"
+  printf 'a user'"'"'s' >"$bin/tar.~pd"
+  printf 'a user'"'"'s' >"$work/tools/setenv.~pd"
+  printf 'read-only' >"$bin/tar.~po"
+  chmod a-w "$bin/tar.~po"
+  users=("$bin/tar.~pd" "$work/tools/setenv.~pd" "$bin/tar.~po" "$bin/report.~pd31000"
+         "$work/tools/setenv.bat.~pd1")
+  for file in "${users[@]:3}"; do printf 'mine' >"$file"; done
+  # A killed run's record and what it names.
+  printf 'half a copy' >"$bin/cygwinb19.~pd"
+  printf 'pendrake record\r\n%s\r\n' "$bin/cygwinb19.~pd" >"$work/tools/pendrake.~pr"
+  exec 7<"$bin/tar.~pd"
   run "$dist" "$work/tools"
-  wait "$holder"
+  exec 7<&-
   expect_status "litter" 0 "$status"
   expect_ending "Install Complete" "litter"
-  expect_file "$work/kept"
-  for file in "$bin/tar.~pd" "$work/tools/setenv.~pd" "$bin/bzip2.~pd"; do
-    expect_no_entry "$file"
-  done
   for file in "${users[@]}"; do expect_file "$file"; done
-  cmp -s "$dist/bzip2.exe" "$bin/bzip2.exe" || fail "bzip2.exe was not copied after the wait"
+  [ -d "$bin/bzip2.~pd" ] || fail "a user's directory bzip2.~pd was taken"
+  [ "$(cat "$bin/tar.~pd")" = "a user's" ] || fail "a user's tar.~pd was changed"
+  [ "$(stat -c %a "$bin/tar.~po")" = 444 ] || fail "a user's tar.~po was given a new mode"
+  expect_no_entry "$bin/cygwinb19.~pd"
+  expect_no_entry "$work/tools/pendrake.~pr"
+  for file in tar.exe bzip2.exe cygwinb19.dll; do
+    cmp -s "$dist/$file" "$bin/$file" || fail "$file was not copied"
+  done
   ;;
 plain_rename)
   # A file system with neither the no-replace rename nor hard links: names

@@ -1,8 +1,9 @@
 // Preloaded into the installer by the fault drills to break the file system
 // under it:
 // - PENDRAKE_FAIL_RENAME_AT=N makes the Nth call of rename() fail with EIO;
-// - PENDRAKE_FAIL_STORE_WRITE_AT=N makes the Nth write() into the registry
-//   store (a file named HKEY_CURRENT_USER.reg) fail with ENOSPC;
+// - PENDRAKE_FAIL_STORE_WRITE=1 makes every write() into the registry
+//   store's new form (the file beside HKEY_CURRENT_USER.reg that takes its
+//   place) fail with ENOSPC, as on a full disk;
 // - PENDRAKE_NO_RENAMEAT2=1 makes renameat2() fail with EINVAL, as on a file
 //   system without the no-replace rename;
 // - PENDRAKE_NO_LINK=1 makes link() fail with EPERM, as on one without hard
@@ -64,19 +65,15 @@ extern "C" int link(const char* from, const char* to) {
 }
 
 extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
-  static std::atomic<long> calls{0};
   using WriteFunction = ssize_t (*)(int, const void*, size_t);
   static const auto real = Next<WriteFunction>("write");
-  const char* at = std::getenv("PENDRAKE_FAIL_STORE_WRITE_AT");
-  if (at != nullptr) {
+  if (Set("PENDRAKE_FAIL_STORE_WRITE")) {
     char target[4096];
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-    const char kStore[] = "/HKEY_CURRENT_USER.reg";
-    const auto store_length = static_cast<ssize_t>(sizeof kStore - 1);
-    if (length >= store_length &&
-        std::memcmp(target + length - store_length, kStore, sizeof kStore - 1) == 0 &&
-        ++calls == std::atol(at)) {
+    target[length < 0 ? 0 : length] = '\0';
+    const char* name = std::strrchr(target, '/');
+    if (name != nullptr && std::strncmp(name, "/HKEY_CURRENT_USER.~p", 21) == 0) {
       errno = ENOSPC;
       return -1;
     }

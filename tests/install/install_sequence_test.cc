@@ -135,7 +135,9 @@ TEST_F(InstallSequenceTest, AnyArgumentCountButOneShowsTheUsageAndWaits) {
     platform.command_line = command_line;
     EXPECT_EQ(0, RunInstall(platform)) << command_line;
     EXPECT_EQ(std::string(kBanner) + kUsage, platform.Transcript()) << command_line;
-    EXPECT_EQ(Op::kReadConsoleLine, platform.calls.back().op);
+    ASSERT_GE(platform.calls.size(), 2u);
+    EXPECT_EQ(Op::kReadConsoleLine, platform.calls[platform.calls.size() - 2].op);
+    EXPECT_EQ(Op::kEndRecord, platform.calls.back().op);
     EXPECT_EQ(0, platform.CallCount(Op::kFindFirstFile)) << command_line;
     EXPECT_EQ(0, platform.CallCount(Op::kCreateDirectory)) << command_line;
   }

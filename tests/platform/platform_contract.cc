@@ -126,37 +126,74 @@ TEST_P(PlatformContract, ReplaceFileReplacesAnEarlierFileWhole) {
             Search(platform(), world().Root() + "*"));
 }
 
-// What a killed run left under the exact temporary name goes; a user's file
-// that merely looks like one stays.
-TEST_P(PlatformContract, ReplaceFileClearsAKilledRunsTemporaryOnly) {
-  world().MakeFile("setenv.~pd", "half a scr");
-  world().MakeFile("setenv.bat.~pd31000", "a user's");
+// A user's files under the names a run writes beside its targets are never
+// renamed, removed or changed, whatever they are: the run writes beside
+// them under names of its own.
+TEST_P(PlatformContract, AUsersFilesUnderOurNamesAreNeverTouched) {
+  world().MakeFile("setenv.~pd", "a user's");
+  world().MakeFile("setenv.~po", "a user's too");
+  world().MakeFile("setenv.bat", "old\r\n");
+  world().MakeDirectory("tar.~pd");
+  world().MakeFile("tar.~po", "read-only and a user's");
+  world().MakeReadOnly("tar.~po");
   world().MakeFile("report.~pd", "a user's");
+  world().MakeFile("source.exe", "the tool");
   ASSERT_EQ(ReplaceResult::kReplaced, platform().ReplaceFile("setenv.bat", "new\r\n"));
+  ASSERT_EQ(CopyResult::kCopied, platform().CopyFile("source.exe", "tar.exe", true));
+  ASSERT_EQ(CopyResult::kCopied, platform().CopyFile("source.exe", "tar.exe", false));
   EXPECT_EQ("new\r\n", world().ReadFile("setenv.bat"));
-  EXPECT_EQ(
-      (std::vector<std::string>{".", "..", "report.~pd", "setenv.bat", "setenv.bat.~pd31000"}),
-      Search(platform(), world().Root() + "*"));
+  EXPECT_EQ("the tool", world().ReadFile("tar.exe"));
+  EXPECT_EQ((std::vector<std::string>{".", "..", "report.~pd", "setenv.bat", "setenv.~pd",
+                                      "setenv.~po", "source.exe", "tar.exe", "tar.~pd", "tar.~po"}),
+            Search(platform(), world().Root() + "*"));
+  EXPECT_EQ("a user's", world().ReadFile("setenv.~pd"));
+  EXPECT_EQ("a user's too", world().ReadFile("setenv.~po"));
+  EXPECT_EQ("read-only and a user's", world().ReadFile("tar.~po"));
+  EXPECT_TRUE(world().IsDirectory("tar.~pd"));
 }
 
-// A run that keeps its copy still tidies what a killed run left beside it,
-// and only that.
-TEST_P(PlatformContract, SweepLeftoversRemovesOnlyADeadRunsTemporary) {
-  world().MakeFile("cygwinb19.dll", "the kept copy");
-  world().MakeFile("cygwinb19.~pd", "half a copy");
-  world().MakeFile("tar.exe", "old");
-  world().MakeFile("tar.~pd", "being written");
-  world().HoldAsALiveRun("tar.~pd");
-  world().MakeFile("cygwinb19.dll.~pd32", "a user's");
+// The working directory's full path without its last separator.
+std::string RecordDir(PlatformWorld& world) {
+  const std::string root = world.Root();
+  return root.substr(0, root.size() - 1);
+}
+
+// A killed run's record names what it made; the next run's record tidies
+// exactly that: a temporary goes, an old file set aside goes back to its
+// name, or goes where a new one has the name. Everything else stays.
+TEST_P(PlatformContract, ARecordTidiesWhatAKilledRunMadeAndNothingElse) {
+  const std::string root = world().Root();
+  world().MakeFile("setenv.~pd", "half a scr");
+  world().MakeFile("tar.~po", "the old tar");
+  world().MakeFile("bzip2.exe", "the new bzip2");
+  world().MakeFile("bzip2.~po", "the old bzip2");
   world().MakeFile("report.~pd", "a user's");
-  for (const char* target : {"cygwinb19.dll", "tar.exe", "bzip2.exe"}) {
-    platform().SweepLeftovers(target);
-  }
-  EXPECT_EQ((std::vector<std::string>{".", "..", "cygwinb19.dll", "cygwinb19.dll.~pd32",
-                                      "report.~pd", "tar.exe", "tar.~pd"}),
-            Search(platform(), world().Root() + "*"));
-  EXPECT_EQ("the kept copy", world().ReadFile("cygwinb19.dll"));
-  EXPECT_EQ("being written", world().ReadFile("tar.~pd"));
+  world().MakeFile("cygwinb19.~pd", "a user's too");
+  world().MakeFile("pendrake.~pr", "pendrake record\r\n" + root + "setenv.~pd\r\n" + root +
+                                       "tar.~po\t" + root + "tar.exe\r\n" + root + "bzip2.~po\t" +
+                                       root + "bzip2.exe\r\n" + root + "gone.~pd");
+  ASSERT_TRUE(platform().BeginRecord(RecordDir(world())));
+  EXPECT_EQ(
+      (std::vector<std::string>{".", "..", "bzip2.exe", "cygwinb19.~pd", "report.~pd", "tar.exe"}),
+      Search(platform(), root + "*"));
+  EXPECT_EQ("the old tar", world().ReadFile("tar.exe"));
+  EXPECT_EQ("the new bzip2", world().ReadFile("bzip2.exe"));
+  // A run that makes files records them, and its end leaves nothing.
+  ASSERT_EQ(ReplaceResult::kReplaced, platform().ReplaceFile(root + "setenv.bat", "new\r\n"));
+  platform().EndRecord();
+  EXPECT_EQ((std::vector<std::string>{".", "..", "bzip2.exe", "cygwinb19.~pd", "report.~pd",
+                                      "setenv.bat", "tar.exe"}),
+            Search(platform(), root + "*"));
+}
+
+// A file of the record's name that is no record of ours is the user's: the
+// run cannot keep its record, and says so before it changes anything.
+TEST_P(PlatformContract, AUsersFileAtTheRecordsNameIsLeftAlone) {
+  world().MakeFile("pendrake.~pr", "a user's notes\r\nC:\\important.txt\r\n");
+  world().MakeFile("important.txt", "keep");
+  EXPECT_FALSE(platform().BeginRecord(RecordDir(world())));
+  EXPECT_EQ("a user's notes\r\nC:\\important.txt\r\n", world().ReadFile("pendrake.~pr"));
+  EXPECT_EQ("keep", world().ReadFile("important.txt"));
 }
 
 TEST_P(PlatformContract, ReplaceFileNeedsItsDirectory) {
@@ -265,19 +302,31 @@ TEST_P(PlatformContract, CopyReplacingLeavesNothingBeside) {
 }
 
 // A copy from a read-only medium (a CD-ROM) must not stop the next run from
-// replacing it, and what a killed run left under the copy's temporary name
-// goes.
-TEST_P(PlatformContract, ACopyIsNeverReadOnlyAndClearsAKilledRunsTemporary) {
+// replacing it.
+TEST_P(PlatformContract, ACopyIsNeverReadOnly) {
   world().MakeFile("tar.exe", "from the CD");
   world().MakeReadOnly("tar.exe");
   world().MakeDirectory("bin");
-  world().MakeFile("bin\\tar.~pd", "half a co");
   ASSERT_EQ(platform().CopyFile("tar.exe", "bin\\tar.exe", true), CopyResult::kCopied);
   EXPECT_EQ((std::vector<std::string>{".", "..", "tar.exe"}),
             Search(platform(), world().Root() + "bin\\*"));
   world().MakeFile("newer.exe", "newer");
   EXPECT_EQ(platform().CopyFile("newer.exe", "bin\\tar.exe", false), CopyResult::kCopied);
   EXPECT_EQ("newer", world().ReadFile("bin\\tar.exe"));
+}
+
+// A copy that a running program holds: where the system cannot replace it
+// (Windows), it answers kInUse and the old copy stays whole; where it can
+// (POSIX), the new copy takes the name. Either way nothing is left beside.
+TEST_P(PlatformContract, ACopyHeldByAProgramIsInUseOrReplaced) {
+  world().MakeFile("tar.exe", "new");
+  world().MakeFile("copy.exe", "old");
+  world().HoldOpen("copy.exe");
+  const CopyResult copied = platform().CopyFile("tar.exe", "copy.exe", false);
+  ASSERT_NE(CopyResult::kFailed, copied);
+  EXPECT_EQ(copied == CopyResult::kInUse ? "old" : "new", world().ReadFile("copy.exe"));
+  EXPECT_EQ((std::vector<std::string>{".", "..", "copy.exe", "tar.exe"}),
+            Search(platform(), world().Root() + "*"));
 }
 
 TEST_P(PlatformContract, CopyDoesNotReplaceAReadOnlyFile) {

@@ -39,9 +39,9 @@ class PlatformWorld {
   virtual void MakeFile(const std::string& name, const std::string& bytes) = 0;
   virtual void MakeDirectory(const std::string& name) = 0;
   virtual void MakeReadOnly(const std::string& name) = 0;
-  /// Holds the file open as a live run holds the temporary it is writing,
-  /// until the world ends.
-  virtual void HoldAsALiveRun(const std::string& name) = 0;
+  /// Holds the file open as a running program holds its DLL, sharing no
+  /// deletion, until the world ends.
+  virtual void HoldOpen(const std::string& name) = 0;
   virtual void SetWriteTime(const std::string& name, const LocalTime& time) = 0;
   /// A file's contents; nothing when there is no file of that name.
   virtual std::optional<std::string> ReadFile(const std::string& name) = 0;

@@ -70,7 +70,7 @@ TEST_P(CopyInstallFileTest, CopiesOrKeepsAsTheDatesSay) {
   }
   if (c.bin_present) {
     fs::create_directory("bin");
-    WriteWholeFile("bin/tar.~pd", "half a copy, left by a killed run");
+    WriteWholeFile("bin/tar.~pd", "a user's file under a temporary's name");
   }
   if (c.destination == kFile) {
     WriteWholeFile("bin/tar.exe", kInstalled);
@@ -102,8 +102,10 @@ TEST_P(CopyInstallFileTest, CopiesOrKeepsAsTheDatesSay) {
   if (c.destination == kDirectory) {
     EXPECT_TRUE(fs::is_directory("bin/tar.exe"));
   }
-  EXPECT_FALSE(fs::exists("bin/tar.~pd"))
-      << "a killed run's temporary goes, whether the copy is made or kept";
+  if (c.bin_present) {
+    EXPECT_EQ("a user's file under a temporary's name", ReadWholeFile("bin/tar.~pd"))
+        << "a file the run did not make stays, whether the copy is made or kept";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopyInstallFileTest, testing::ValuesIn(kCopyCases),

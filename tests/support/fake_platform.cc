@@ -185,8 +185,10 @@ const char* OpName(Op op) {
       return "FileDate";
     case Op::kCopyFile:
       return "CopyFile";
-    case Op::kSweepLeftovers:
-      return "SweepLeftovers";
+    case Op::kBeginRecord:
+      return "BeginRecord";
+    case Op::kEndRecord:
+      return "EndRecord";
     case Op::kRegOpen:
       return "RegOpen";
     case Op::kRegDeleteTree:
@@ -212,7 +214,98 @@ std::string ToString(const Call& call) {
                                 : std::string(OpName(call.op)) + " " + call.arguments;
 }
 
-FakePlatform::FakePlatform() {
+// The fake's file system as putting files in place sees it, as strict as
+// the backends: exclusive creation, renames that never replace unless told
+// to, a file in use that cannot be replaced, paths within MAX_PATH.
+class FakePlatform::Files : public FilePrimitives {
+ public:
+  explicit Files(FakePlatform& platform) : p_(platform) {}
+
+  PlaceEntry Inspect(const std::string& path) override {
+    const FakeEntry* entry = p_.Find(path);
+    if (entry == nullptr) return PlaceEntry::kMissing;
+    if (entry->directory) return PlaceEntry::kOther;
+    return entry->read_only ? PlaceEntry::kReadOnlyFile : PlaceEntry::kFile;
+  }
+
+  bool FitsPathLimit(const std::string& path) override {
+    return p_.FitsPathLimit(p_.Resolve(path));
+  }
+
+  bool WriteNew(const std::string& path, const std::string& bytes,
+                const std::string& /*model*/) override {
+    const std::string full = p_.Resolve(path);
+    if (p_.Find(full) != nullptr || !p_.ParentIsDirectory(full) || !p_.FitsPathLimit(full)) {
+      return false;
+    }
+    p_.entries_[Upper(p_.lead_bytes, full)] = FakeEntry{full, false, bytes, false, kNow};
+    return true;
+  }
+
+  bool CopyNew(const std::string& source, const std::string& path) override {
+    const FakeEntry* from = p_.Find(source);
+    const std::string full = p_.Resolve(path);
+    if (from == nullptr || from->directory || p_.Find(full) != nullptr ||
+        !p_.ParentIsDirectory(full) || !p_.FitsPathLimit(full)) {
+      return false;
+    }
+    FakeEntry copy = *from;  // contents and date; never read-only
+    copy.read_only = false;
+    copy.in_use = false;
+    copy.path = full;
+    p_.entries_[Upper(p_.lead_bytes, full)] = copy;
+    return true;
+  }
+
+  RenameResult Rename(const std::string& from, const std::string& to, bool replace) override {
+    const std::string source = p_.Resolve(from);
+    const std::string target = p_.Resolve(to);
+    const FakeEntry* moved = p_.Find(source);
+    const FakeEntry* existing = p_.Find(target);
+    if (moved == nullptr || !p_.ParentIsDirectory(target)) return RenameResult::kFailed;
+    if (moved->in_use) return RenameResult::kInUse;
+    if (existing != nullptr) {
+      if (!replace || existing->directory) return RenameResult::kFailed;
+      if (!p_.replace_in_one_step) return RenameResult::kCannotReplace;
+      if (existing->in_use) return RenameResult::kInUse;
+    }
+    if (p_.refuse_rename(source, target)) return RenameResult::kFailed;
+    FakeEntry entry = *moved;
+    entry.path = existing != nullptr ? existing->path : target;
+    p_.entries_.erase(Upper(p_.lead_bytes, source));
+    p_.entries_[Upper(p_.lead_bytes, target)] = entry;
+    return RenameResult::kRenamed;
+  }
+
+  bool Remove(const std::string& path) override {
+    const FakeEntry* entry = p_.Find(path);
+    if (entry == nullptr) return true;
+    if (entry->directory || entry->in_use) return false;
+    p_.entries_.erase(Upper(p_.lead_bytes, p_.Resolve(path)));
+    return true;
+  }
+
+  bool SyncDirectory(const std::string& /*path*/) override { return true; }
+
+  bool AppendDurably(const std::string& path, const std::string& text) override {
+    const std::string full = p_.Resolve(path);
+    const FakeEntry* entry = p_.Find(full);
+    if (entry == nullptr) return WriteNew(full, text, std::string());
+    if (entry->directory || entry->read_only) return false;
+    p_.entries_[Upper(p_.lead_bytes, full)].contents += text;
+    return true;
+  }
+
+  std::optional<std::string> ReadWhole(const std::string& path) override {
+    return p_.FileContents(path);
+  }
+
+ private:
+  FakePlatform& p_;
+};
+
+FakePlatform::FakePlatform()
+    : files_(std::make_unique<Files>(*this)), record_(std::make_unique<PlacementRecord>(*files_)) {
   AddDrive("C:");
   AddDirectory("C:\\DIST");
 }
@@ -256,10 +349,6 @@ void FakePlatform::AddFile(const std::string& path, const std::string& contents,
 
 void FakePlatform::SetReadOnly(const std::string& path) {
   if (FakeEntry* entry = Lookup(path)) entry->read_only = true;
-}
-
-void FakePlatform::SetHeld(const std::string& path) {
-  if (FakeEntry* entry = Lookup(path)) entry->held = true;
 }
 
 void FakePlatform::AddInstallFiles(const std::string& dir) {
@@ -534,15 +623,16 @@ std::string FakePlatform::FullPath(const std::string& path) {
 ReplaceResult FakePlatform::ReplaceFile(const std::string& path, const std::string& bytes) {
   // A failure is as a full disk: nothing changes.
   if (Record(Op::kReplaceFile, path)) return ReplaceResult::kFailed;
-  const std::string full = Resolve(path);
-  if (!FitsPathLimit(full)) return ReplaceResult::kFailed;
-  const FakeEntry* existing = Find(full);
-  if (existing != nullptr && existing->directory) return ReplaceResult::kFailed;
-  if (existing != nullptr && existing->read_only) return ReplaceResult::kKeptReadOnly;
-  if (!ParentIsDirectory(full) || !ClearLeftover(full)) return ReplaceResult::kFailed;
-  const std::string spelled = existing != nullptr ? existing->path : full;
-  entries_[Upper(lead_bytes, full)] = FakeEntry{spelled, false, bytes, false, kNow};
-  return ReplaceResult::kReplaced;
+  switch (PutInPlace(*files_, *record_, path, true, [&](const std::string& temp) {
+    return files_->WriteNew(temp, bytes, std::string());
+  })) {
+    case PlaceResult::kPlaced:
+      return ReplaceResult::kReplaced;
+    case PlaceResult::kKeptReadOnly:
+      return ReplaceResult::kKeptReadOnly;
+    default:
+      return ReplaceResult::kFailed;
+  }
 }
 
 std::optional<std::string> FakePlatform::Oem437(const std::string& ansi) {
@@ -597,39 +687,28 @@ CopyResult FakePlatform::CopyFile(const std::string& source, const std::string& 
                                 (fail_if_exists ? " (fail if exists)" : " (replace)"))) {
     return CopyResult::kFailed;
   }
-  const FakeEntry* from = Find(source);
-  const std::string target = Resolve(destination);
-  const FakeEntry* existing = Find(target);
-  if (from == nullptr || from->directory || !ParentIsDirectory(target) || !FitsPathLimit(target)) {
-    return CopyResult::kFailed;
+  switch (PutInPlace(*files_, *record_, destination, !fail_if_exists,
+                     [&](const std::string& temp) { return files_->CopyNew(source, temp); })) {
+    case PlaceResult::kPlaced:
+      return CopyResult::kCopied;
+    case PlaceResult::kInUse:
+      return CopyResult::kInUse;
+    default:
+      return CopyResult::kFailed;
   }
-  if (existing != nullptr && (existing->directory || fail_if_exists || existing->read_only)) {
-    return CopyResult::kFailed;
-  }
-  if (!ClearLeftover(target)) return CopyResult::kFailed;
-  if (existing != nullptr && existing->in_use) return CopyResult::kInUse;
-  FakeEntry copy = *from;  // contents and date; never read-only
-  copy.read_only = false;
-  copy.in_use = false;
-  copy.path = existing != nullptr ? existing->path : target;
-  entries_[Upper(lead_bytes, target)] = copy;
-  return CopyResult::kCopied;
+}
+
+bool FakePlatform::BeginRecord(const std::string& dir) {
+  if (Record(Op::kBeginRecord, dir)) return false;
+  return record_->Begin(dir + "\\pendrake.~pr");
+}
+
+void FakePlatform::EndRecord() {
+  Record(Op::kEndRecord);
+  record_->End();
 }
 
 LeadBytes FakePlatform::AnsiLeadBytes() { return lead_bytes; }
-
-void FakePlatform::SweepLeftovers(const std::string& target) {
-  Record(Op::kSweepLeftovers, target);
-  ClearLeftover(Resolve(target));
-}
-
-bool FakePlatform::ClearLeftover(const std::string& full) {
-  const auto leftover = entries_.find(Upper(lead_bytes, TemporaryNameFor(full)));
-  if (leftover == entries_.end()) return true;
-  if (leftover->second.directory || leftover->second.held) return false;
-  entries_.erase(leftover);
-  return true;
-}
 
 LeadBytes FakePlatform::Cp932LeadBytes() {
   LeadBytes lead;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_placement.h"
 #include "platform/platform.h"
 #include "platform/regedit4.h"
 
@@ -41,7 +42,8 @@ enum class Op {
   kFindFileDate,
   kFileDate,
   kCopyFile,
-  kSweepLeftovers,
+  kBeginRecord,
+  kEndRecord,
   kRegOpen,
   kRegDeleteTree,
   kRegCreateKey,
@@ -74,8 +76,6 @@ struct FakeEntry {
   /// The last-write time as a DOS date-time; nothing for a date a DOS date
   /// cannot hold (before 1980).
   std::optional<std::uint32_t> date;
-  /// Held open by a live run that is writing it: never removed.
-  bool held = false;
   /// Held by a running program (a loaded DLL): never replaced.
   bool in_use = false;
 };
@@ -130,8 +130,6 @@ class FakePlatform : public Platform {
   void Remove(const std::string& path);
   /// Marks an existing entry read-only.
   void SetReadOnly(const std::string& path);
-  /// Makes the file as one a live run holds open while it writes it.
-  void SetHeld(const std::string& path);
   /// Makes the file as one a running program holds.
   void SetInUse(const std::string& path);
   /// Gives an existing entry a last-write time (nothing: before 1980).
@@ -168,6 +166,13 @@ class FakePlatform : public Platform {
   bool run_lock_busy = false;
   /// Whether this run holds the run lock.
   bool run_lock_held = false;
+  /// Windows 95, 98 and ME: a file cannot be replaced in one step, and the
+  /// old one is set aside first.
+  bool replace_in_one_step = true;
+  /// Renames that fail, by what they do (from, to): a full disk, a network
+  /// that went away.
+  std::function<bool(const std::string& from, const std::string& to)> refuse_rename =
+      [](const std::string&, const std::string&) { return false; };
 
   /// Key creation at or below this registry key is refused, as an access
   /// check refuses it on Windows.
@@ -217,7 +222,8 @@ class FakePlatform : public Platform {
   std::optional<std::uint32_t> FileDate(const std::string& path) override;
   CopyResult CopyFile(const std::string& source, const std::string& destination,
                       bool fail_if_exists) override;
-  void SweepLeftovers(const std::string& target) override;
+  bool BeginRecord(const std::string& dir) override;
+  void EndRecord() override;
   std::unique_ptr<Registry> OpenRegistry() override;
   ProcessResult RunAndWait(const std::string& application,
                            const std::string& command_line) override;
@@ -247,11 +253,10 @@ class FakePlatform : public Platform {
   /// Whether the parent of a full path is an existing directory.
   bool ParentIsDirectory(const std::string& full) const;
   bool FitsPathLimit(const std::string& full) const;
-  /// Removes what a killed run left under the temporary name of the file
-  /// `full`, as the backends do before they write it. A live run's (held)
-  /// stays: false, as when a backend has waited for it in vain.
-  bool ClearLeftover(const std::string& full);
   std::vector<const FakeEntry*> Children(const std::string& full) const;
+
+  class Files;
+  friend class Files;
 
   std::string current_directory_ = "C:\\DIST";
   /// Every entry by its upper-cased full path: names compare without regard
@@ -259,6 +264,8 @@ class FakePlatform : public Platform {
   std::map<std::string, FakeEntry> entries_;
   std::vector<Fault> faults_;
   std::map<Op, int> call_counts_;
+  std::unique_ptr<FilePrimitives> files_;
+  std::unique_ptr<PlacementRecord> record_;
 };
 
 }  // namespace pendrake

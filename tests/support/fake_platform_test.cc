@@ -20,7 +20,7 @@ class FakeWorld : public PlatformWorld {
     fake_.AddFile(name, bytes);
   }
   void MakeDirectory(const std::string& name) override { fake_.AddDirectory(name); }
-  void HoldAsALiveRun(const std::string& name) override { fake_.SetHeld(name); }
+  void HoldOpen(const std::string& name) override { fake_.SetInUse(name); }
   void MakeReadOnly(const std::string& name) override { fake_.SetReadOnly(name); }
   void SetWriteTime(const std::string& name, const LocalTime& t) override {
     if (t.year < 1980) {

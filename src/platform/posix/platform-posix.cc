@@ -92,14 +92,6 @@ std::optional<std::uint32_t> DosDateTime(time_t time) {
   return date << 16 | clock;
 }
 
-// Whether an entry may be replaced as Windows would replace it: a regular
-// file with write permission. A file without it stands for a read-only one,
-// which Windows will not replace, not even for an administrator; a
-// directory, FIFO or device is never a file to write.
-bool IsReplaceableFile(const struct stat& info) {
-  return S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) != 0;
-}
-
 bool ReadByte(char* c) {
   for (;;) {
     const ssize_t got = read(STDIN_FILENO, c, 1);
@@ -242,16 +234,16 @@ class PosixPlatform : public Platform {
 
   ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) override {
     const std::string target = NativePath(path);
-    struct stat existing {};
-    if (lstat(target.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode) &&
-        !IsReplaceableFile(existing)) {
-      return S_ISREG(existing.st_mode) ? ReplaceResult::kKeptReadOnly : ReplaceResult::kFailed;
+    switch (PutInPlace(files_, record_, target, true, [&](const std::string& temp) {
+      return files_.WriteNew(temp, bytes, std::string());
+    })) {
+      case PlaceResult::kPlaced:
+        return ReplaceResult::kReplaced;
+      case PlaceResult::kKeptReadOnly:
+        return ReplaceResult::kKeptReadOnly;
+      default:
+        return ReplaceResult::kFailed;
     }
-    // The new file is on disk before it takes the name, so that a power cut
-    // leaves the old script or the new one, never an empty one.
-    const bool replaced = WriteBeside(
-        target, 0666, true, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
-    return replaced ? ReplaceResult::kReplaced : ReplaceResult::kFailed;
   }
 
   // There are no code pages here: names and scripts are bytes.
@@ -275,50 +267,28 @@ class PosixPlatform : public Platform {
     return DosDateTime(info.st_mtime);
   }
 
-  // The copy is made whole in a temporary file beside the destination, put
-  // on disk, and then renamed into place, so that a failing copy (a full
-  // disk, a size limit) never leaves a cut file where a whole one stood.
-  // A file in use is replaced all the same here: a program keeps what it
-  // opened, and a rename takes only the name.
   CopyResult CopyFile(const std::string& source, const std::string& destination,
                       bool fail_if_exists) override {
-    return CopyBeside(source, destination, fail_if_exists) ? CopyResult::kCopied
-                                                           : CopyResult::kFailed;
-  }
-
-  bool CopyBeside(const std::string& source, const std::string& destination, bool fail_if_exists) {
-    const std::string target = NativePath(destination);
-    struct stat existing {};
-    if (lstat(target.c_str(), &existing) == 0 &&
-        (fail_if_exists || (!S_ISLNK(existing.st_mode) && !IsReplaceableFile(existing)))) {
-      return false;
+    const std::string from = NativePath(source);
+    switch (PutInPlace(files_, record_, NativePath(destination), !fail_if_exists,
+                       [&](const std::string& temp) { return files_.CopyNew(from, temp); })) {
+      case PlaceResult::kPlaced:
+        return CopyResult::kCopied;
+      case PlaceResult::kInUse:
+        return CopyResult::kInUse;
+      default:
+        return CopyResult::kFailed;
     }
-    const FileDescriptor in(open(NativePath(source).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (!in.valid() || fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    const bool copied = WriteBeside(target, 0600, !fail_if_exists, [&](int out) {
-      char buffer[65536];
-      for (;;) {
-        const ssize_t got = read(in.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) break;
-        if (!WriteAll(out, buffer, static_cast<std::size_t>(got))) return false;
-      }
-      const struct timespec times[2] = {info.st_atim, info.st_mtim};
-      // Writable by its owner, even from a read-only medium: a later run
-      // must be able to replace it.
-      return fchmod(out, (info.st_mode & 07777) | S_IWUSR) == 0 && futimens(out, times) == 0;
-    });
-    if (copied) SyncDirectoryOf(target);
-    return copied;
   }
 
-  // Nothing is ever set aside here: a rename replaces in one step.
-  void SweepLeftovers(const std::string& target) override { SweepLeftover(NativePath(target)); }
+  bool BeginRecord(const std::string& dir) override {
+    return record_.Begin(NativePath(dir) + "/pendrake.~pr");
+  }
+
+  void EndRecord() override { record_.End(); }
 
   std::unique_ptr<Registry> OpenRegistry() override {
-    return OpenRegistryStore(store_path_, run_lock_.get());
+    return OpenRegistryStore(store_path_, run_lock_.get(), files_, record_);
   }
 
   ProcessResult RunAndWait(const std::string& application,
@@ -369,6 +339,8 @@ class PosixPlatform : public Platform {
   std::vector<std::string> argv_;
   const std::string store_path_ = RegistryStorePath();
   FileDescriptor run_lock_;
+  PosixFiles files_;
+  PlacementRecord record_{files_};
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,70 +7,8 @@
 #include <cstdlib>
 
 #include "platform/posix/posix_io.h"
-#include "platform/temporary_names.h"
 
 namespace pendrake {
-namespace {
-
-// Takes the lock on `fd` without waiting; false when a live writer holds it.
-bool TryLock(int fd) {
-  for (;;) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
-// Whether `fd` is still the file at `path`: a file that was renamed away or
-// removed since it was opened is not.
-bool StillAt(int fd, const std::string& path) {
-  struct stat opened {};
-  struct stat named {};
-  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
-         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
-// Frees the name `temp` of a temporary that its maker left behind, and only
-// then: every writer holds a lock on its temporary for as long as the
-// temporary exists, and the system drops the lock of a process that is
-// gone, so a temporary that can be locked is a dead run's. One that cannot
-// is a live run's, written right now: this run waits for it to be renamed
-// into place, for up to `waits` steps. False when the name is still taken
-// after the wait, or holds something that is no regular file.
-bool ClearLeftover(const std::string& temp, int waits = kLeftoverWaits) {
-  for (int step = 0; step < waits; ++step) {
-    FileDescriptor fd(open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) return errno == ENOENT;
-    struct stat info {};
-    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    const bool dead = TryLock(fd.get());
-    // Still at its name while locked: its maker is gone and nobody else can
-    // take it now.
-    const bool removed = dead && StillAt(fd.get(), temp) && unlink(temp.c_str()) == 0;
-    fd.Close();
-    if (removed) return true;
-    if (!dead && step + 1 < waits) usleep(static_cast<useconds_t>(kLeftoverWaitMs) * 1000);
-  }
-  return false;
-}
-
-// Makes `temp` new and locked: the lock is taken right after the file is
-// made, and a sweeper that came in between (it found the file unlocked and
-// removed it) is noticed and the file made again.
-FileDescriptor CreateLocked(const std::string& temp, mode_t mode) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (!ClearLeftover(temp)) return FileDescriptor();
-    FileDescriptor fd(
-        open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (!fd.valid()) {
-      if (errno == EEXIST) continue;  // another run made it meanwhile
-      return fd;
-    }
-    if (TryLock(fd.get()) && StillAt(fd.get(), temp)) return fd;
-  }
-  return FileDescriptor();
-}
-
-}  // namespace
 
 bool FileDescriptor::Close() {
   if (fd_ < 0) return true;
@@ -79,8 +16,6 @@ bool FileDescriptor::Close() {
   fd_ = -1;
   return closed;
 }
-
-void SweepLeftover(const std::string& target) { ClearLeftover(TemporaryNameFor(target), 1); }
 
 bool WriteAll(int fd, const char* bytes, std::size_t size) {
   std::size_t done = 0;
@@ -138,21 +73,6 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   return true;
 }
 
-bool WriteBeside(const std::string& target, mode_t mode, bool replace,
-                 const std::function<bool(int fd)>& fill) {
-  const std::string temp = TemporaryNameFor(target);
-  FileDescriptor fd = CreateLocked(temp, mode);
-  if (!fd.valid()) return false;
-  bool written = fill(fd.get()) && fsync(fd.get()) == 0;
-  // rename() replaces a link at the name itself, never what it points to.
-  // The lock is held until the temporary has taken the name (or is gone).
-  if (written) {
-    written = replace ? rename(temp.c_str(), target.c_str()) == 0 : RenameNoReplace(temp, target);
-  }
-  if (!written) unlink(temp.c_str());
-  return fd.Close() && written;
-}
-
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -163,6 +83,95 @@ bool SyncDirectoryOf(const std::string& path) {
   const FileDescriptor directory(
       open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return directory.valid() && fsync(directory.get()) == 0;
+}
+
+namespace {
+
+// Copies the open file `in` into the open file `out`.
+bool CopyContents(int in, int out) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!WriteAll(out, buffer, static_cast<std::size_t>(got))) return false;
+  }
+}
+
+}  // namespace
+
+PlaceEntry PosixFiles::Inspect(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? PlaceEntry::kMissing : PlaceEntry::kOther;
+  }
+  // A link is replaced itself, never written through.
+  if (S_ISLNK(info.st_mode)) return PlaceEntry::kFile;
+  if (!S_ISREG(info.st_mode)) return PlaceEntry::kOther;
+  // A file without write permission stands for a read-only one, which
+  // Windows will not replace, not even for an administrator.
+  return (info.st_mode & S_IWUSR) != 0 ? PlaceEntry::kFile : PlaceEntry::kReadOnlyFile;
+}
+
+bool PosixFiles::FitsPathLimit(const std::string& /*path*/) { return true; }
+
+bool PosixFiles::WriteNew(const std::string& path, const std::string& bytes,
+                          const std::string& model) {
+  const FileDescriptor fd(
+      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd.valid()) return false;
+  bool written = WriteAll(fd.get(), bytes.data(), bytes.size());
+  struct stat existing {};
+  if (written && stat(model.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    written = fchmod(fd.get(), existing.st_mode & 07777) == 0;
+    // Written by root over someone else's file, it stays theirs.
+    if (written && existing.st_uid != geteuid()) {
+      written = fchown(fd.get(), existing.st_uid, existing.st_gid) == 0;
+    }
+  }
+  return written && fsync(fd.get()) == 0;
+}
+
+bool PosixFiles::CopyNew(const std::string& source, const std::string& path) {
+  const FileDescriptor in(open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (!in.valid() || fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const FileDescriptor out(
+      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out.valid()) return false;
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  // Writable by its owner, even from a read-only medium: a later run must
+  // be able to replace it.
+  return CopyContents(in.get(), out.get()) &&
+         fchmod(out.get(), (info.st_mode & 07777) | S_IWUSR) == 0 &&
+         futimens(out.get(), times) == 0 && fsync(out.get()) == 0;
+}
+
+// A file in use is replaced all the same here: a program keeps what it
+// opened, and a rename takes only the name.
+RenameResult PosixFiles::Rename(const std::string& from, const std::string& to, bool replace) {
+  const bool renamed = replace ? rename(from.c_str(), to.c_str()) == 0 : RenameNoReplace(from, to);
+  return renamed ? RenameResult::kRenamed : RenameResult::kFailed;
+}
+
+bool PosixFiles::Remove(const std::string& path) {
+  return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool PosixFiles::SyncDirectory(const std::string& path) { return SyncDirectoryOf(path); }
+
+bool PosixFiles::AppendDurably(const std::string& path, const std::string& text) {
+  struct stat info {};
+  const bool made = lstat(path.c_str(), &info) != 0;
+  const FileDescriptor fd(
+      open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+  return fd.valid() && WriteAll(fd.get(), text.data(), text.size()) && fsync(fd.get()) == 0 &&
+         (!made || SyncDirectoryOf(path));
+}
+
+std::optional<std::string> PosixFiles::ReadWhole(const std::string& path) {
+  return ReadRegularFile(path);
 }
 
 }  // namespace pendrake

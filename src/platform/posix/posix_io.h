@@ -5,10 +5,11 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "platform/file_placement.h"
 
 namespace pendrake {
 
@@ -51,27 +52,28 @@ std::optional<std::string> ReadRegularFile(const std::string& path);
 /// the name is first taken with an exclusive create and then renamed over.
 bool RenameNoReplace(const std::string& from, const std::string& to);
 
-/// Puts a new file in `target`'s place, whole or not at all: the temporary
-/// file beside it (TemporaryNameFor), created with `mode` and filled by
-/// `fill` (given its descriptor; false when it could not), is put on disk
-/// and then renamed over `target`, or, without `replace`, to a `target` that
-/// does not exist. The temporary is locked (flock) for as long as it exists,
-/// so that another run can tell it from one a killed run left: that one is
-/// removed first, while a live run's is waited for. This one is removed
-/// when anything fails.
-bool WriteBeside(const std::string& target, mode_t mode, bool replace,
-                 const std::function<bool(int fd)>& fill);
-
-/// Removes the temporary beside `target` (TemporaryNameFor) when a killed
-/// run left it; a live run's, locked by its writer, stays.
-void SweepLeftover(const std::string& target);
-
 /// Puts the directory holding `path` on disk, with the names in it (after a
 /// rename into it); false when the system reports an error.
 bool SyncDirectoryOf(const std::string& path);
 
 /// The directory part of a path ("." for a bare name).
 std::string DirectoryOf(const std::string& path);
+
+/// Files put in place as this system does it: an exclusive create, fsync,
+/// rename (which replaces a link itself), and an fsync of the directory.
+class PosixFiles : public FilePrimitives {
+ public:
+  PlaceEntry Inspect(const std::string& path) override;
+  bool FitsPathLimit(const std::string& path) override;
+  bool WriteNew(const std::string& path, const std::string& bytes,
+                const std::string& model) override;
+  bool CopyNew(const std::string& source, const std::string& path) override;
+  RenameResult Rename(const std::string& from, const std::string& to, bool replace) override;
+  bool Remove(const std::string& path) override;
+  bool SyncDirectory(const std::string& path) override;
+  bool AppendDurably(const std::string& path, const std::string& text) override;
+  std::optional<std::string> ReadWhole(const std::string& path) override;
+};
 
 }  // namespace pendrake
 

@@ -28,18 +28,18 @@ FileDescriptor LockStore(const std::string& store_path, bool wait, bool* busy);
 
 /// A registry object over the store file at `store_path` (a link's target,
 /// when it is a symbolic link, whose mode and owner it keeps). It holds the
-/// store's lock from its opening to its release, so that concurrent
-/// installers take turns; `held_lock_fd`, when not -1, is a descriptor by
-/// which this process already holds it (LockStore), and the object shares
-/// that hold. Each change is in the file when it returns; on
-/// release the store is rewritten compact and is on disk. A store that does
-/// not parse, or is no regular file, is never written: every operation on it
-/// fails.
-std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path, int held_lock_fd = -1);
+/// store's lock from its opening to its end, so that installers take turns;
+/// `held_lock_fd`, when not -1, is a descriptor by which this process
+/// already holds it (LockStore), and the object shares that hold. The store
+/// is read once; changes are kept in memory, and the whole store is written
+/// (PutInPlace, with `files` and `record`) by Flush and, when anything
+/// changed after it, at the object's end. A store that does not parse, or
+/// is no regular file, is never written: every operation on it fails.
+std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path, int held_lock_fd,
+                                            FilePrimitives& files, PlacementRecord& record);
 
-/// The tree the store holds, read as a writer reads it (a last section that
-/// a killed writer cut short left out) but without taking its lock: an
-/// empty hive when there is no store, nothing when it does not parse.
+/// The tree the store holds, as a registry object reads it but without its
+/// lock: an empty hive when there is none, nothing when it does not parse.
 std::optional<RegistryTree> ReadRegistryStore(const std::string& store_path);
 
 }  // namespace pendrake

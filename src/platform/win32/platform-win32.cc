@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/hex_text.h"
+#include "platform/file_placement.h"
 #include "platform/system_platform.h"
-#include "platform/temporary_names.h"
 #include "platform/win32/registry-win32.h"
 
 // The program image's first byte, as the linker names it.
@@ -60,27 +59,8 @@ bool WriteAll(HANDLE handle, const std::string& bytes) {
   return true;
 }
 
-// Whether the ANSI calls can take `path`: at most MAX_PATH - 1 characters.
-// Checked before writing, so that every Windows (and Wine, which takes some
-// longer paths) fails the same way, on the target itself.
-bool FitsPathLimit(const std::string& path, const LeadBytes& lead) {
-  return CharacterCount(path, lead) < MAX_PATH;
-}
-
-// Whether `attributes` (of GetFileAttributesA) name something that may be
-// replaced: nothing at all, or a file that is not read-only.
-bool Replaceable(DWORD attributes) {
-  return attributes == INVALID_FILE_ATTRIBUTES ||
-         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
-}
-
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // Removes a file of our own, also when it took a read-only attribute from
-// the file it copies. A file that a live run still holds open (it shares no
-// deletion) stays. Whether the name is free afterwards.
+// the file it copies. Whether the name is free afterwards.
 bool RemoveOurFile(const std::string& path) {
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   return DeleteFileA(path.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -95,94 +75,6 @@ std::string FullPathOf(const std::string& path) {
       GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), &file_part);
   if (length == 0 || length >= buffer.size()) return std::string();
   return std::string(buffer.data(), length);
-}
-
-// Runs on one machine take turns at a temporary's name. Each holds a named
-// mutex for the name from before it clears the name until its file is in
-// place or removed, and the system lets go of the mutex of a process that
-// ends, killed or not; so a temporary found while holding the turn is a dead
-// run's, even in the moments when its writer has closed it to rename it. The
-// mutex is named by the full path, letters upper-cased; a run on another
-// machine, over a network share, is seen only while it holds its temporary
-// open (see ClearLeftover).
-class TemporaryTurn {
- public:
-  TemporaryTurn(const std::string& temp, DWORD wait_ms) {
-    std::uint32_t hash = 2166136261U;  // FNV-1a
-    for (char c : FullPathOf(temp)) {
-      hash =
-          (hash ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)) * 16777619U;
-    }
-    const std::string name = "pendrake temporary " + HexText(hash, 8, HexCase::kUpper);
-    mutex_ = CreateMutexA(nullptr, FALSE, name.c_str());
-    if (mutex_ == nullptr) return;
-    const DWORD waited = WaitForSingleObject(mutex_, wait_ms);
-    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-  }
-  ~TemporaryTurn() {
-    if (held_) ReleaseMutex(mutex_);
-    if (mutex_ != nullptr) CloseHandle(mutex_);
-  }
-  TemporaryTurn(const TemporaryTurn&) = delete;
-  TemporaryTurn& operator=(const TemporaryTurn&) = delete;
-
-  // Whether another run is at the name now (its turn outlasted the wait).
-  bool Busy() const { return mutex_ != nullptr && !held_; }
-
- private:
-  HANDLE mutex_ = nullptr;
-  bool held_ = false;
-};
-
-constexpr DWORD kLeftoverWaitAll = static_cast<DWORD>(kLeftoverWaits) * kLeftoverWaitMs;
-
-// Frees the name `temp`: a file that a killed run left there is removed; one
-// that a run still going holds open (sharing no deletion) is never removed
-// but waited for, as that run puts it in place within moments, for up to
-// `waits` steps. False when the name is still taken after the wait.
-bool ClearLeftover(const std::string& temp, int waits = kLeftoverWaits) {
-  for (int step = 0; step < waits; ++step) {
-    if (RemoveOurFile(temp)) return true;
-    // Windows 95 answers a file held open with ERROR_ACCESS_DENIED.
-    const DWORD error = GetLastError();
-    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return false;
-    if (step + 1 < waits) Sleep(kLeftoverWaitMs);
-  }
-  return false;
-}
-
-// What a run that ended between setting an old `target` aside and removing
-// it left behind (see PutInPlace): the old file goes back to its name when
-// nothing took it, and is removed when the new one did.
-void RecoverAside(const std::string& target) {
-  const std::string aside = AsideNameFor(target);
-  if (!Exists(aside)) return;
-  if (Exists(target)) {
-    RemoveOurFile(aside);
-  } else {
-    MoveFileA(aside.c_str(), target.c_str());
-  }
-}
-
-// Puts the whole file `temp` in the place of `target`, which may exist.
-// MoveFileExA does it in one step. Windows 95, 98 and ME export it, but it
-// fails there (ERROR_CALL_NOT_IMPLEMENTED): then the old file is first set
-// aside, the new one takes the name, and only then is the old one removed;
-// when the new one cannot take the name the old one comes back. At every
-// moment one of the two is whole, and after a failure it is the old one.
-bool PutInPlace(const std::string& temp, const std::string& target) {
-  if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
-  if (MoveFileA(temp.c_str(), target.c_str())) return true;  // nothing to replace
-  if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) return false;
-  const std::string aside = AsideNameFor(target);
-  if (!MoveFileA(target.c_str(), aside.c_str())) return false;
-  if (!MoveFileA(temp.c_str(), target.c_str())) {
-    MoveFileA(aside.c_str(), target.c_str());
-    return false;
-  }
-  RemoveOurFile(aside);
-  return true;
 }
 
 // Makes the file `temp` writable, unless it must stay as it is, and puts its
@@ -201,17 +93,6 @@ bool PutOnDisk(const std::string& temp) {
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool flushed = FlushFileBuffers(file) != 0;
   return CloseHandle(file) != 0 && flushed;
-}
-
-// A new file `temp` holding exactly `bytes`, on disk, or false.
-bool WriteNewFile(const std::string& temp, const std::string& bytes) {
-  if (!ClearLeftover(temp)) return false;
-  // Shared with no one while it is written.
-  const HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool written = WriteAll(file, bytes) && FlushFileBuffers(file) != 0;
-  return CloseHandle(file) != 0 && written;
 }
 
 // A last-write time as a local DOS date-time, date word high; nothing when
@@ -252,6 +133,94 @@ std::string RunLockName() {
   const bool sessions = nt && (version & 0xFFU) >= 5;
   return sessions ? "Global\\pendrake install" : "pendrake install";
 }
+
+// Files put in place through the ANSI calls. MoveFileExA replaces in one
+// step, the new name written through to disk; Windows 95, 98 and ME export
+// it, but it fails there (ERROR_CALL_NOT_IMPLEMENTED), and the portable part
+// then sets the old file aside (file_placement.h). A rename puts its name on
+// disk itself, so there is no directory to flush.
+class Win32Files : public FilePrimitives {
+ public:
+  explicit Win32Files(const LeadBytes& lead) : lead_(lead) {}
+
+  PlaceEntry Inspect(const std::string& path) override {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PlaceEntry::kMissing
+                                                                            : PlaceEntry::kOther;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PlaceEntry::kOther;
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? PlaceEntry::kReadOnlyFile
+                                                       : PlaceEntry::kFile;
+  }
+
+  // At most MAX_PATH - 1 characters, checked before writing, so that every
+  // Windows (and Wine, which takes some longer paths) fails the same way,
+  // on the target itself.
+  bool FitsPathLimit(const std::string& path) override {
+    return CharacterCount(path, lead_) < MAX_PATH;
+  }
+
+  bool WriteNew(const std::string& path, const std::string& bytes,
+                const std::string& /*model*/) override {
+    // Shared with no one while it is written.
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool written = WriteAll(file, bytes) && FlushFileBuffers(file) != 0;
+    return CloseHandle(file) != 0 && written;
+  }
+
+  bool CopyNew(const std::string& source, const std::string& path) override {
+    return CopyFileA(source.c_str(), path.c_str(), TRUE) != 0 && PutOnDisk(path);
+  }
+
+  RenameResult Rename(const std::string& from, const std::string& to, bool replace) override {
+    if (replace) {
+      if (MoveFileExA(from.c_str(), to.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+        return RenameResult::kRenamed;
+      }
+      if (GetLastError() == ERROR_CALL_NOT_IMPLEMENTED) return RenameResult::kCannotReplace;
+    } else if (MoveFileA(from.c_str(), to.c_str()) != 0) {
+      return RenameResult::kRenamed;
+    }
+    return InUse(from) || InUse(to) ? RenameResult::kInUse : RenameResult::kFailed;
+  }
+
+  bool Remove(const std::string& path) override { return RemoveOurFile(path); }
+
+  bool SyncDirectory(const std::string& /*path*/) override { return true; }
+
+  bool AppendDurably(const std::string& path, const std::string& text) override {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool written = SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+                         WriteAll(file, text) && FlushFileBuffers(file) != 0;
+    return CloseHandle(file) != 0 && written;
+  }
+
+  std::optional<std::string> ReadWhole(const std::string& path) override {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    bool read = true;
+    while ((read = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0) {
+      text.append(buffer, got);
+    }
+    CloseHandle(file);
+    if (!read) return std::nullopt;
+    return text;
+  }
+
+ private:
+  LeadBytes lead_;
+};
 
 // The lead bytes of the ANSI code page, which is set for the whole run.
 LeadBytes ReadLeadBytes() {
@@ -369,22 +338,16 @@ class Win32Platform : public Platform {
   std::string FullPath(const std::string& path) override { return FullPathOf(path); }
 
   ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) override {
-    if (!FitsPathLimit(path, lead_)) return ReplaceResult::kFailed;
-    const std::string temp = TemporaryNameFor(path);
-    const TemporaryTurn turn(temp, kLeftoverWaitAll);
-    if (turn.Busy()) return ReplaceResult::kFailed;
-    RecoverAside(path);
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      return ReplaceResult::kKeptReadOnly;
+    switch (PutInPlace(files_, record_, path, true, [&](const std::string& temp) {
+      return files_.WriteNew(temp, bytes, std::string());
+    })) {
+      case PlaceResult::kPlaced:
+        return ReplaceResult::kReplaced;
+      case PlaceResult::kKeptReadOnly:
+        return ReplaceResult::kKeptReadOnly;
+      default:
+        return ReplaceResult::kFailed;
     }
-    if (!Replaceable(attributes)) return ReplaceResult::kFailed;
-    if (!WriteNewFile(temp, bytes) || !PutInPlace(temp, path)) {
-      RemoveOurFile(temp);
-      return ReplaceResult::kFailed;
-    }
-    return ReplaceResult::kReplaced;
   }
 
   std::optional<std::string> ToOemText(const std::string& text) override {
@@ -443,41 +406,24 @@ class Win32Platform : public Platform {
     return DosDateTime(written);
   }
 
-  // Every copy is made beside its destination first and put on disk; then
-  // it takes the name, replacing an earlier copy only when asked to. A copy
-  // failing halfway (a full disk) or a power cut never costs the earlier
-  // copy, nor leaves a cut one at the name.
   CopyResult CopyFile(const std::string& source, const std::string& destination,
                       bool fail_if_exists) override {
-    if (!FitsPathLimit(destination, lead_)) return CopyResult::kFailed;
-    const std::string temp = TemporaryNameFor(destination);
-    const TemporaryTurn turn(temp, kLeftoverWaitAll);
-    if (turn.Busy()) return CopyResult::kFailed;
-    RecoverAside(destination);
-    const DWORD attributes = GetFileAttributesA(destination.c_str());
-    if (fail_if_exists ? attributes != INVALID_FILE_ATTRIBUTES : !Replaceable(attributes)) {
-      return CopyResult::kFailed;
+    switch (PutInPlace(files_, record_, destination, !fail_if_exists,
+                       [&](const std::string& temp) { return files_.CopyNew(source, temp); })) {
+      case PlaceResult::kPlaced:
+        return CopyResult::kCopied;
+      case PlaceResult::kInUse:
+        return CopyResult::kInUse;
+      default:
+        return CopyResult::kFailed;
     }
-    if (!ClearLeftover(temp)) return CopyResult::kFailed;
-    if (!CopyFileA(source.c_str(), temp.c_str(), TRUE) || !PutOnDisk(temp)) {
-      RemoveOurFile(temp);
-      return CopyResult::kFailed;
-    }
-    if (fail_if_exists ? MoveFileA(temp.c_str(), destination.c_str()) != 0
-                       : PutInPlace(temp, destination)) {
-      return CopyResult::kCopied;
-    }
-    RemoveOurFile(temp);
-    return !fail_if_exists && InUse(destination) ? CopyResult::kInUse : CopyResult::kFailed;
   }
 
-  void SweepLeftovers(const std::string& target) override {
-    const std::string temp = TemporaryNameFor(target);
-    const TemporaryTurn turn(temp, 0);
-    if (turn.Busy()) return;  // a live run is writing the target now
-    RecoverAside(target);
-    ClearLeftover(temp, 1);
+  bool BeginRecord(const std::string& dir) override {
+    return record_.Begin(dir + "\\pendrake.~pr");
   }
+
+  void EndRecord() override { record_.End(); }
 
   std::unique_ptr<Registry> OpenRegistry() override { return OpenWin32Registry(); }
 
@@ -513,6 +459,8 @@ class Win32Platform : public Platform {
 
  private:
   const LeadBytes lead_ = ReadLeadBytes();
+  Win32Files files_{lead_};
+  PlacementRecord record_{files_};
   HANDLE run_lock_ = nullptr;
   bool run_lock_held_ = false;
 };

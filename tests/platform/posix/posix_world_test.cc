@@ -60,12 +60,10 @@ class PosixWorld : public PlatformWorld {
     WriteWholeFile(Native(name), bytes);
   }
   void MakeDirectory(const std::string& name) override { fs::create_directory(Native(name)); }
-  // A writer holds a lock on its temporary for as long as it exists.
-  void HoldAsALiveRun(const std::string& name) override {
+  void HoldOpen(const std::string& name) override {
     const int fd = open(Native(name).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     held_.push_back(fd);
-    ASSERT_EQ(0, flock(fd, LOCK_EX));
   }
   void MakeReadOnly(const std::string& name) override {
     fs::permissions(Native(name),

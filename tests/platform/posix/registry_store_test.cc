@@ -1,6 +1,5 @@
-// The POSIX backend's registry store: a REGEDIT4 file that the mount table
-// writer changes, key by key, without ever leaving it cut, damaged or
-// overwritten by a concurrent writer.
+// The POSIX backend's registry store: a REGEDIT4 file, read once and written
+// whole, never left cut, damaged or overwritten by a concurrent writer.
 #include "platform/posix/registry_store.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <fstream>
 
 #include "common/failure.h"
+#include "platform/posix/posix_io.h"
 #include "platform/regedit4.h"
 #include "platform/system_platform.h"
 #include "setup/mount_table.h"
@@ -63,9 +63,13 @@ class RegistryStoreTest : public testing::Test {
     return names;
   }
 
+  std::unique_ptr<Registry> Open() { return OpenRegistryStore(store_, -1, files_, record_); }
+
   ScopedTempDir dir_;
   std::string store_;
   std::unique_ptr<Platform> platform_;
+  PosixFiles files_;
+  PlacementRecord record_{files_};
 };
 
 TEST_F(RegistryStoreTest, AFirstInstallWritesTheTableAsAnExport) {
@@ -119,68 +123,29 @@ TEST_F(RegistryStoreTest, ADamagedStoreIsNeverWritten) {
   EXPECT_EQ(damaged, ReadWholeFile(store_));
 }
 
-// A run killed in the middle of appending a change leaves that section cut
-// short: it is left out, cut off before the next change, and the store that
-// run leaves is the whole table. Only what the killed run appended is cut:
-// a user's store may end without a line break, and its last line stays.
-struct KilledCase {
-  const char* name;
-  std::string before;  // the store the killed run found
-  std::string cut;     // the start of a section, where that run was killed
-};
-
-TEST_F(RegistryStoreTest, OnlyASectionThatAKilledRunCutShortIsLeftOut) {
-  const std::string other = "[HKEY_CURRENT_USER\\Software\\Other]";
-  const KilledCase cases[] = {
-      {"ending in CR LF", "REGEDIT4\r\n\r\n" + other + "\r\n\"keep\"=\"yes\"\r\n\r\n",
-       "[HKEY_CURRENT_USER\\Software\\Mine]\r\n\"v\"=\"y"},
-      {"a last value without a line break", "REGEDIT4\r\n\r\n" + other + "\r\n\"keep\"=\"yes\"",
-       "[-HKEY_CURRENT_USER\\Software\\Mi"},
-      // A value cut in the middle of its data that still reads as a value.
-      {"a last value in LF lines", "REGEDIT4\n\n" + other + "\n\"keep\"=\"yes\"",
-       "[HKEY_CURRENT_USER\\Software\\Mine]\r\n\"v\"=hex:01,0"},
-  };
-  for (const KilledCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(fs::path(store_).parent_path());
-    fs::create_directories(fs::path(store_).parent_path());
-    WriteWholeFile(store_, c.before);
-    // A run that appends a key and is killed while appending the next
-    // change, part of which reached the file.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      std::unique_ptr<Registry> registry = OpenRegistryStore(store_);
-      if (!registry->CreateKey("Software\\Mine")) _exit(1);
-      std::ofstream(store_, std::ios::binary | std::ios::app) << c.cut;
-      _exit(0);
+// A run killed before its store was written leaves the old store as it
+// was, byte for byte: changes are kept in memory until the store is written
+// whole.
+TEST_F(RegistryStoreTest, ARunKilledBeforeItsWriteLeavesTheStoreAsItWas) {
+  const std::string before =
+      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"keep\"=\"yes\"";
+  fs::create_directories(fs::path(store_).parent_path());
+  WriteWholeFile(store_, before);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::unique_ptr<Registry> registry = Open();
+    if (!registry->DeleteTree("Software\\Other") || !registry->CreateKey("Software\\Mine")) {
+      _exit(1);
     }
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    std::optional<RegistryTree> read = ReadRegistryStore(store_);
-    ASSERT_TRUE(read.has_value()) << ReadWholeFile(store_);
-    EXPECT_TRUE(read->HasKey("Software\\Mine"));
-    EXPECT_EQ(nullptr, read->FindValue("Software\\Mine", "v"));
-    {
-      std::unique_ptr<Registry> registry = OpenRegistryStore(store_);
-      ASSERT_TRUE(registry->CreateKey("Software\\Next"));
-      // The appended change follows the last whole section.
-      const std::string text = ReadWholeFile(store_);
-      EXPECT_EQ("[HKEY_CURRENT_USER\\Software\\Next]\r\n\r\n",
-                text.substr(text.rfind("\r\n\r\n[") + 4));
-      EXPECT_EQ(std::string::npos, text.find(c.cut));
-    }
-    read = ParseRegedit4(ReadWholeFile(store_));
-    ASSERT_TRUE(read.has_value()) << "released, the store is an export";
-    // Every case's store holds the user's Software\Other "keep"="yes".
-    ASSERT_NE(nullptr, read->FindValue("Software\\Other", "keep"));
-    EXPECT_EQ("yes", read->FindValue("Software\\Other", "keep")->data);
-    EXPECT_TRUE(read->HasKey("Software\\Mine"));
-    EXPECT_TRUE(read->HasKey("Software\\Next"));
-    EXPECT_EQ(nullptr, read->FindValue("Software\\Mine", "v"));
+    _exit(0);  // killed: nothing of the object's end runs
   }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(before, ReadWholeFile(store_));
+  EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}),
+            FilesBesideTheStore());
 }
 
 // A run killed while it made a new store leaves at most the start of its
@@ -200,8 +165,7 @@ TEST_F(RegistryStoreTest, AHeaderCutShortIsAnEmptyStore) {
 }
 
 // Editors save a file without a final line break: its last line, whatever
-// it is, is the user's and stays, and the next change goes on a line of its
-// own.
+// it is, is the user's and stays.
 TEST_F(RegistryStoreTest, AUsersStoreWithoutAFinalLineBreakKeepsItsLastLine) {
   struct Case {
     const char* text;
@@ -228,11 +192,8 @@ TEST_F(RegistryStoreTest, AUsersStoreWithoutAFinalLineBreakKeepsItsLastLine) {
     const std::optional<RegistryTree> before = ParseRegedit4(c.text);
     ASSERT_TRUE(before.has_value());
     {
-      std::unique_ptr<Registry> registry = OpenRegistryStore(store_);
+      std::unique_ptr<Registry> registry = Open();
       ASSERT_TRUE(registry->CreateKey("Software\\Mine"));
-      // Appended on a line of its own; the user's text stays as it was.
-      const std::string text = ReadWholeFile(store_);
-      EXPECT_EQ(std::string(c.text) + "\r\n[HKEY_CURRENT_USER\\Software\\Mine]\r\n\r\n", text);
     }
     WriteMountTable(*platform_, "C:\\TOOLS");
     const std::optional<RegistryTree> after = ParseRegedit4(ReadWholeFile(store_));
@@ -246,16 +207,52 @@ TEST_F(RegistryStoreTest, AUsersStoreWithoutAFinalLineBreakKeepsItsLastLine) {
   }
 }
 
-// Each change is in the file before the next one is made, so a failure in
-// the middle keeps everything before it.
-TEST_F(RegistryStoreTest, EachChangeIsInTheFileWhenItReturns) {
-  std::unique_ptr<Registry> registry = OpenRegistryStore(store_);
+// The store is written whole when it is flushed, and again at the object's
+// end only when something changed after that.
+TEST_F(RegistryStoreTest, TheStoreIsWrittenWholeWhenFlushedAndAtItsEnd) {
+  std::unique_ptr<Registry> registry = Open();
   ASSERT_TRUE(registry->CreateKey("Software\\Mine"));
   ASSERT_TRUE(registry->WriteString("native", "C:\\"));
-  const std::optional<RegistryTree> tree = ParseRegedit4(ReadWholeFile(store_));
+  EXPECT_FALSE(fs::exists(store_)) << "nothing is written before the flush";
+  ASSERT_TRUE(registry->Flush());
+  std::optional<RegistryTree> tree = ParseRegedit4(ReadWholeFile(store_));
   ASSERT_TRUE(tree.has_value());
   ASSERT_NE(nullptr, tree->FindValue("Software\\Mine", "native"));
   EXPECT_EQ("C:\\", tree->FindValue("Software\\Mine", "native")->data);
+  ASSERT_TRUE(registry->WriteString("later", "x"));
+  registry.reset();
+  tree = ParseRegedit4(ReadWholeFile(store_));
+  ASSERT_TRUE(tree.has_value());
+  EXPECT_NE(nullptr, tree->FindValue("Software\\Mine", "later"));
+  EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}),
+            FilesBesideTheStore());
+}
+
+// Files whose new forms cannot be written, as on a full disk.
+class FullDisk : public PosixFiles {
+ public:
+  bool WriteNew(const std::string& path, const std::string& bytes,
+                const std::string& model) override {
+    // Half of it reaches the file before the disk is full.
+    PosixFiles::WriteNew(path, bytes.substr(0, bytes.size() / 2), model);
+    return false;
+  }
+};
+
+// A store that cannot be written fails the flush, and the old store stays
+// whole with nothing beside it.
+TEST_F(RegistryStoreTest, AWriteThatFailsFailsTheFlushAndKeepsTheOldStore) {
+  fs::create_directories(fs::path(store_).parent_path());
+  const std::string before = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\r\n";
+  WriteWholeFile(store_, before);
+  FullDisk full;
+  PlacementRecord record(full);
+  std::unique_ptr<Registry> registry = OpenRegistryStore(store_, -1, full, record);
+  ASSERT_TRUE(registry->CreateKey("Software\\Mine"));
+  EXPECT_FALSE(registry->Flush());
+  EXPECT_EQ(before, ReadWholeFile(store_));
+  EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}),
+            FilesBesideTheStore());
 }
 
 // The store's name may be a link to where the user keeps it: the link stays

@@ -50,7 +50,7 @@ class Win32World : public PlatformWorld {
   void MakeDirectory(const std::string& name) override { CreateDirectoryA(name.c_str(), nullptr); }
   // A writer keeps its temporary open, sharing no deletion, until it is in
   // place.
-  void HoldAsALiveRun(const std::string& name) override {
+  void HoldOpen(const std::string& name) override {
     const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);

@@ -1,0 +1,136 @@
+#include "platform/file_placement.h"
+
+#include <vector>
+
+#include "platform/temporary_names.h"
+
+namespace pendrake {
+namespace {
+
+// The record's first line: a file at the record's name without it is not
+// ours, and is left alone.
+const char kRecordHeader[] = "pendrake record\r\n";
+
+// The first of `names` at which nothing stands; empty when all are taken
+// (by a user's files: ours were tidied when the record began).
+std::string FreeName(FilePrimitives& files, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (files.Inspect(name) == PlaceEntry::kMissing) return name;
+  }
+  return std::string();
+}
+
+// Puts `temp`, whole and on disk, at `target`'s name.
+PlaceResult TakeName(FilePrimitives& files, PlacementRecord& record, const std::string& temp,
+                     const std::string& target, bool replace) {
+  const RenameResult renamed = files.Rename(temp, target, replace);
+  if (renamed == RenameResult::kRenamed) return PlaceResult::kPlaced;
+  if (renamed == RenameResult::kInUse) return PlaceResult::kInUse;
+  if (renamed == RenameResult::kFailed) return PlaceResult::kFailed;
+  // No replacing in one step: with nothing at the name, a plain rename does;
+  // otherwise the old file goes aside, the new one takes the name, and only
+  // then is the old one removed. At every moment one of them is whole, and
+  // after a failure it is the old one, at its name.
+  if (files.Rename(temp, target, false) == RenameResult::kRenamed) return PlaceResult::kPlaced;
+  const std::string aside = FreeName(files, AsideNamesFor(target));
+  if (aside.empty() || !record.Note(aside, target)) return PlaceResult::kFailed;
+  const RenameResult set_aside = files.Rename(target, aside, false);
+  if (set_aside != RenameResult::kRenamed) {
+    return set_aside == RenameResult::kInUse ? PlaceResult::kInUse : PlaceResult::kFailed;
+  }
+  if (files.Rename(temp, target, false) != RenameResult::kRenamed) {
+    files.Rename(aside, target, false);
+    return PlaceResult::kFailed;
+  }
+  files.Remove(aside);
+  return PlaceResult::kPlaced;
+}
+
+}  // namespace
+
+bool PlacementRecord::Begin(const std::string& path) {
+  const PlaceEntry entry = files_.Inspect(path);
+  if (entry != PlaceEntry::kMissing) {
+    const std::optional<std::string> text = files_.ReadWhole(path);
+    if (entry != PlaceEntry::kFile || !text) return false;
+    // The start of a header alone (an empty file) is a record whose making
+    // was cut short; nobody else writes one.
+    const std::string header = kRecordHeader;
+    if (text->rfind(header, 0) == 0) {
+      Tidy(text->substr(header.size()));
+    } else if (header.rfind(*text, 0) != 0) {
+      return false;
+    }
+    if (!files_.Remove(path)) return false;
+    files_.SyncDirectory(path);
+  }
+  path_ = path;
+  return true;
+}
+
+void PlacementRecord::Tidy(const std::string& text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();  // a line a killed run cut short
+    const std::string line = text.substr(start, end - start);
+    start = end + 2;
+    const std::size_t tab = line.find('\t');
+    const std::string made = line.substr(0, tab);
+    if (made.empty() || files_.Inspect(made) == PlaceEntry::kMissing) continue;
+    if (tab == std::string::npos) {
+      files_.Remove(made);  // a temporary
+      continue;
+    }
+    // An old file set aside: back to its name, unless a new one has it.
+    const std::string target = line.substr(tab + 1);
+    if (files_.Inspect(target) == PlaceEntry::kMissing) {
+      files_.Rename(made, target, false);
+    } else {
+      files_.Remove(made);
+    }
+  }
+}
+
+void PlacementRecord::End() {
+  if (path_.empty()) return;
+  if (files_.Inspect(path_) != PlaceEntry::kMissing) files_.Remove(path_);
+  path_.clear();
+}
+
+bool PlacementRecord::Note(const std::string& path, const std::string& target) {
+  if (path_.empty()) return true;
+  // One entry a line, its fields split by a tab: a name holding either
+  // cannot be recorded, and so is not made.
+  for (const std::string* text : {&path, &target}) {
+    if (text->find_first_of("\t\r\n") != std::string::npos) return false;
+  }
+  std::string line = path + (target.empty() ? "" : "\t" + target) + "\r\n";
+  if (files_.Inspect(path_) == PlaceEntry::kMissing) line = kRecordHeader + line;
+  return files_.AppendDurably(path_, line);
+}
+
+PlaceResult PutInPlace(FilePrimitives& files, PlacementRecord& record, const std::string& target,
+                       bool replace, const std::function<bool(const std::string& path)>& make) {
+  if (!files.FitsPathLimit(target)) return PlaceResult::kFailed;
+  const PlaceEntry existing = files.Inspect(target);
+  if (existing == PlaceEntry::kOther) return PlaceResult::kFailed;
+  if (existing == PlaceEntry::kReadOnlyFile) return PlaceResult::kKeptReadOnly;
+  if (!replace && existing != PlaceEntry::kMissing) return PlaceResult::kFailed;
+  const std::string temp = FreeName(files, TemporaryNamesFor(target));
+  if (temp.empty() || !record.Note(temp)) return PlaceResult::kFailed;
+  if (!make(temp)) {
+    files.Remove(temp);
+    return PlaceResult::kFailed;
+  }
+  const PlaceResult taken = TakeName(files, record, temp, target, replace);
+  if (taken != PlaceResult::kPlaced) {
+    files.Remove(temp);
+    return taken;
+  }
+  // The new name on disk too, where the rename did not put it there.
+  files.SyncDirectory(target);
+  return PlaceResult::kPlaced;
+}
+
+}  // namespace pendrake

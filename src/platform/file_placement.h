@@ -1,0 +1,129 @@
+// Putting a whole file in the place of another: one way, for every backend.
+//
+// The new file is made beside its target under a name of its own, put on
+// disk, and then takes the target's name, so that a failure (a full disk) or
+// a power cut leaves the earlier file as it was. Where the system cannot
+// replace a file in one step (Windows 95, 98 and ME), the old file is set
+// aside first and removed only once the new one has the name; when the new
+// one cannot take it, the old one comes back.
+//
+// Every name a run makes beside a target is written in the run's record, on
+// disk, before the file is made; the next run tidies exactly what a killed
+// run recorded, and nothing else. A file that merely looks like one of ours
+// (a user's "tar.~pd") is never touched: the run writes beside it under
+// another name. One run at a time does this (the run lock), so no run waits
+// for another's files.
+//
+// The backends give the few operations below, as their systems do them; the
+// rest is here, the same for all of them.
+#ifndef PENDRAKE_PLATFORM_FILE_PLACEMENT_H_
+#define PENDRAKE_PLATFORM_FILE_PLACEMENT_H_
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pendrake {
+
+/// What stands at a path, as putting a file there sees it.
+enum class PlaceEntry {
+  kMissing,
+  /// A file that may be replaced; a link, which is replaced itself.
+  kFile,
+  /// A read-only file: its owner keeps it on purpose.
+  kReadOnlyFile,
+  /// A directory, a device or anything else that is no file to replace.
+  kOther,
+};
+
+/// How a rename ended.
+enum class RenameResult {
+  kRenamed,
+  kFailed,
+  /// A running program holds the file that was to be renamed or replaced.
+  kInUse,
+  /// The system cannot replace a file in one step (Windows 9x); nothing
+  /// changed.
+  kCannotReplace,
+};
+
+/// The file operations a backend gives for putting files in place.
+class FilePrimitives {
+ public:
+  virtual ~FilePrimitives() = default;
+  /// What stands at `path`.
+  virtual PlaceEntry Inspect(const std::string& path) = 0;
+  /// Whether the system's file calls take `path` (MAX_PATH on Windows).
+  virtual bool FitsPathLimit(const std::string& path) = 0;
+  /// Makes the new file `path`, never over an existing entry, holding
+  /// `bytes`, and puts it on disk. Where files have modes and owners, it
+  /// takes those of the file `model` when there is one (`model` may be
+  /// empty).
+  virtual bool WriteNew(const std::string& path, const std::string& bytes,
+                        const std::string& model) = 0;
+  /// Makes the new file `path` as a copy of `source`, its contents and
+  /// last-write time, never read-only, and puts it on disk.
+  virtual bool CopyNew(const std::string& source, const std::string& path) = 0;
+  /// Renames `from` to `to`. With `replace`, over an existing file in one
+  /// step, the new name on disk when it returns; without, failing when `to`
+  /// exists.
+  virtual RenameResult Rename(const std::string& from, const std::string& to, bool replace) = 0;
+  /// Removes a file that this program made, read-only or not; true when the
+  /// name is free afterwards.
+  virtual bool Remove(const std::string& path) = 0;
+  /// Puts the names in the directory holding `path` on disk; true where the
+  /// system does that with the rename itself.
+  virtual bool SyncDirectory(const std::string& path) = 0;
+  /// Appends `text` to the file `path`, made when missing, and puts it on
+  /// disk.
+  virtual bool AppendDurably(const std::string& path, const std::string& text) = 0;
+  /// The whole file `path`; nothing when it cannot be read or is no file.
+  virtual std::optional<std::string> ReadWhole(const std::string& path) = 0;
+};
+
+/// The record of what one run makes beside its targets: temporaries and old
+/// files set aside. Without Begin, nothing is recorded.
+class PlacementRecord {
+ public:
+  explicit PlacementRecord(FilePrimitives& files) : files_(files) {}
+
+  /// Starts the record in the file `path`. What a killed run recorded there
+  /// is tidied first: its temporaries removed, an old file it set aside put
+  /// back, or removed when a new one has the name. False, changing nothing,
+  /// when `path` holds something that is no record of this program's.
+  bool Begin(const std::string& path);
+  /// Ends the record: its files are gone by now, and so is the record.
+  void End();
+  /// Writes that `path` is about to be made, on disk; `target` is the file
+  /// it was set aside from, for an old file set aside. True without a
+  /// record.
+  bool Note(const std::string& path, const std::string& target = std::string());
+
+ private:
+  void Tidy(const std::string& text);
+
+  FilePrimitives& files_;
+  std::string path_;  // empty: no record
+};
+
+/// How putting a file in place ended.
+enum class PlaceResult {
+  kPlaced,
+  /// A read-only file has the name; it stays as it is.
+  kKeptReadOnly,
+  /// A running program holds the file at the name; it stays as it is.
+  kInUse,
+  kFailed,
+};
+
+/// Puts a new file in `target`'s place, whole or not at all. `make` makes
+/// the new file at the path it is given (WriteNew or CopyNew). With
+/// `replace` an existing file is replaced; without, an existing entry fails
+/// the call. A directory at the name, a path beyond the system's limit and
+/// every failure change nothing; whatever was made beside is removed.
+PlaceResult PutInPlace(FilePrimitives& files, PlacementRecord& record, const std::string& target,
+                       bool replace, const std::function<bool(const std::string& path)>& make);
+
+}  // namespace pendrake
+
+#endif  // PENDRAKE_PLATFORM_FILE_PLACEMENT_H_
