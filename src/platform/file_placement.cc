@@ -49,7 +49,10 @@ PlaceResult TakeName(FilePrimitives& files, PlacementRecord& record, const std::
 }  // namespace
 
 bool PlacementRecord::Begin(const std::string& path) {
-  const PlaceEntry entry = files_.Inspect(path);
+  // Where the record's own name is beyond the system's limit, no record was
+  // ever made, and nothing can be recorded: nothing is made beside a target
+  // (Note fails).
+  const PlaceEntry entry = files_.FitsPathLimit(path) ? files_.Inspect(path) : PlaceEntry::kMissing;
   if (entry != PlaceEntry::kMissing) {
     const std::optional<std::string> text = files_.ReadWhole(path);
     if (entry != PlaceEntry::kFile || !text) return false;

@@ -20,6 +20,7 @@ std::vector<std::string>& Log() {
 struct Failures {
   std::map<std::string, int> counts;
   std::map<std::pair<std::string, int>, DWORD> planned;
+  std::map<std::string, DWORD> by_call;
 };
 
 Failures& Planned() {
@@ -29,8 +30,14 @@ Failures& Planned() {
 
 // Records the call; true, with the planned error set, when it is to fail.
 bool Record(const char* name, const std::string& arguments = "") {
-  Log().push_back(arguments.empty() ? name : std::string(name) + " " + arguments);
+  const std::string call = arguments.empty() ? name : std::string(name) + " " + arguments;
+  Log().push_back(call);
   Failures& failures = Planned();
+  const auto by_call = failures.by_call.find(call);
+  if (by_call != failures.by_call.end()) {
+    SetLastError(by_call->second);
+    return true;
+  }
   const int nth = ++failures.counts[name];
   const auto planned = failures.planned.find({name, nth});
   if (planned == failures.planned.end()) return false;
@@ -99,6 +106,8 @@ const std::vector<std::string>& Calls() { return Log(); }
 void FailCall(const std::string& name, int nth, unsigned long error) {
   Planned().planned[{name, Planned().counts[name] + nth}] = error;
 }
+
+void FailWhere(const std::string& call, unsigned long error) { Planned().by_call[call] = error; }
 
 void Reset() {
   Log().clear();

@@ -27,6 +27,11 @@ const std::vector<std::string>& Calls();
 /// function `name` fail with the system error `error`, changing nothing.
 void FailCall(const std::string& name, int nth, unsigned long error);
 
+/// Makes every call recorded as `call` from now on ("MoveFileA setenv.~pd ->
+/// setenv.bat": the move of a temporary onto its target) fail with the
+/// system error `error`, changing nothing: a call chosen by what it does.
+void FailWhere(const std::string& call, unsigned long error);
+
 /// Forgets the calls and the failures to come.
 void Reset();
 

@@ -89,51 +89,60 @@ TEST_F(Win9xTest, ReplacingFlushesFirstAndRemovesTheOldFileLast) {
 
 // A virus scanner or another program holding the new file makes the move
 // in fail after the old file was set aside: the old one comes back whole.
-// A failing flush or setting-aside changes nothing at all.
+// A failing flush or setting-aside changes nothing at all. Each step is
+// failed by what it does.
 TEST_F(Win9xTest, AFailureAtAnyStepLeavesTheOldFileWholeAtItsName) {
-  struct Step {
-    const char* call;
-    int nth;  // of that call, within the replacement
-  };
   for (const bool by_copy : {false, true}) {
-    // MoveFileA: 1 tries the new name free, 2 sets the old aside, 3 moves
-    // the new one in.
-    for (const Step& step :
-         {Step{"FlushFileBuffers", 1}, Step{"MoveFileA", 2}, Step{"MoveFileA", 3}}) {
-      const std::string name = by_copy ? "cygwinb19.dll" : "setenv.bat";
+    const std::string name = by_copy ? "cygwinb19.dll" : "setenv.bat";
+    const std::string temp = by_copy ? "cygwinb19.~pd" : "setenv.~pd";
+    const std::string aside = by_copy ? "cygwinb19.~po" : "setenv.~po";
+    for (const std::string& step :
+         {std::string("FlushFileBuffers"), "MoveFileA " + name + " -> " + aside,
+          "MoveFileA " + temp + " -> " + name}) {
       WriteWholeFile(name, "old and whole");
       if (by_copy) WriteWholeFile("source.exe", "new");
       win9x::Reset();
-      win9x::FailCall(step.call, step.nth, ERROR_SHARING_VIOLATION);
+      win9x::FailWhere(step, ERROR_SHARING_VIOLATION);
       const bool replaced =
           by_copy ? platform_->CopyFile("source.exe", name, false) == CopyResult::kCopied
                   : platform_->ReplaceFile(name, "new") == ReplaceResult::kReplaced;
-      EXPECT_FALSE(replaced) << name << " " << step.call << " " << step.nth;
-      EXPECT_EQ("old and whole", ReadWholeFile(name)) << name << " " << step.call;
+      EXPECT_FALSE(replaced) << step;
+      EXPECT_NE(std::find(win9x::Calls().begin(), win9x::Calls().end(), step), win9x::Calls().end())
+          << "the step was reached: " << step;
+      EXPECT_EQ("old and whole", ReadWholeFile(name)) << step;
       fs::remove(name);
       fs::remove("source.exe");
-      EXPECT_TRUE(Listing().empty()) << "left beside " << name << " after " << step.call << ": "
+      EXPECT_TRUE(Listing().empty()) << "left beside " << name << " after " << step << ": "
                                      << testing::PrintToString(Listing());
     }
   }
 }
 
 // A run ended between setting the old file aside and removing it: the next
-// one puts the old file back where nothing took its name, and removes it
-// where the new one did.
-TEST_F(Win9xTest, AKilledRunsOldFileIsRecovered) {
+// run's record puts the old file back where nothing took its name, and
+// removes it where the new one did, before anything else. A user's file
+// under the same names, not in the record, stays.
+TEST_F(Win9xTest, AKilledRunsOldFileIsRecoveredFromItsRecord) {
+  const std::string dir = fs::current_path().string();
   WriteWholeFile("setenv.~po", "old and whole");
   WriteWholeFile("setenv.~pd", "new and whole");
+  WriteWholeFile("tar.~po", "a user's");
+  WriteWholeFile("pendrake.~pr", "pendrake record\r\nsetenv.~pd\r\nsetenv.~po\tsetenv.bat\r\n");
+  ASSERT_TRUE(platform_->BeginRecord(dir));
+  EXPECT_EQ("old and whole", ReadWholeFile("setenv.bat"))
+      << "the old file is back at its name before anything else is written";
   ASSERT_EQ(ReplaceResult::kReplaced, platform_->ReplaceFile("setenv.bat", "newer"));
-  EXPECT_LT(FirstCall("MoveFileA setenv.~po -> setenv.bat"), FirstCall("FlushFileBuffers"))
-      << "the old file was back at its name before anything else";
+  EXPECT_LT(FirstCall("MoveFileA setenv.~po -> setenv.bat"), FirstCall("FlushFileBuffers"));
+  platform_->EndRecord();
   EXPECT_EQ("newer", ReadWholeFile("setenv.bat"));
-  EXPECT_EQ(std::vector<std::string>{"setenv.bat"}, Listing());
+  EXPECT_EQ((std::vector<std::string>{"setenv.bat", "tar.~po"}), Listing());
 
   WriteWholeFile("setenv.~po", "older");
-  ASSERT_EQ(ReplaceResult::kReplaced, platform_->ReplaceFile("setenv.bat", "newest"));
-  EXPECT_EQ("newest", ReadWholeFile("setenv.bat"));
-  EXPECT_EQ(std::vector<std::string>{"setenv.bat"}, Listing());
+  WriteWholeFile("pendrake.~pr", "pendrake record\r\nsetenv.~po\tsetenv.bat\r\n");
+  ASSERT_TRUE(platform_->BeginRecord(dir));
+  platform_->EndRecord();
+  EXPECT_EQ("newer", ReadWholeFile("setenv.bat"));
+  EXPECT_EQ((std::vector<std::string>{"setenv.bat", "tar.~po"}), Listing());
 }
 
 // NT writes the registry lazily: the mount table is flushed once its last
