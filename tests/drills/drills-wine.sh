@@ -4,18 +4,20 @@
 # afterwards. WINEPREFIX names a prefix whose wineserver runs (CTest's
 # fixture, tests/wine/prefix.sh).
 #
-#   drills-wine.sh DRILL INSTALL_EXE TAR_SHIM_EXE
+#   drills-wine.sh DRILL PERSONALITY INSTALL_EXE TAR_SHIM_EXE
 #
-# INSTALL_EXE is built with crash_at_win32.cc; TAR_SHIM_EXE is the tests'
-# tar.exe (tests/wine/tar_shim.cc).
+# INSTALL_EXE is built with crash_at_win32.cc, as it comes (PERSONALITY
+# win32) or under Windows 95's personality (win9x); TAR_SHIM_EXE is the
+# tests' tar.exe (tests/wine/tar_shim.cc).
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/../e2e/lib.sh"
 # shellcheck source=tests/wine/wine-env.sh
 source "$repo/tests/wine/wine-env.sh"
 
 drill=$1
-program=$2
-tar_shim=$3
+personality=$2
+program=$3
+tar_shim=$4
 dist="$work/dist"
 "$repo/scripts/make-dist.sh" "$dist" "$program" "$tar_shim"
 cp "$repo/tests/wine/tar-unix.sh" "$dist/"
@@ -86,15 +88,26 @@ crash_every_call)
     cp -a "$work/before" "$tools"
     restore_archives
   }
+  # whole WHEN FILE OLD NEW: FILE is the old file whole or the new one. On
+  # Windows 95, which cannot replace a file in one step, the old file is set
+  # aside (NAME.~po) before the new one takes its name: between the two
+  # moves, the name is free and the old file whole aside, which the next run
+  # puts back.
+  whole() {
+    cmp -s "$2" "$3" || cmp -s "$2" "$4" && return 0
+    if [ "$personality" = win9x ] && [ ! -e "$2" ] && cmp -s "${2%.*}.~po" "$3"; then
+      return 0
+    fi
+    fail "$1: $(basename "$2") is neither the old file whole nor the new one"
+  }
   # whole_files WHEN: each of our files is one of its whole forms, and the
   # user's file is there. The user's key is checked after the next run
   # alone: no run makes it again, so it was there after the end too.
   whole_files() {
-    cmp -s "$tools/setenv.bat" "$work/setenv.bat" || fail "$1: setenv.bat is not whole"
-    cmp -s "$bin/cygwinb19.dll" "$work/old.dll" || cmp -s "$bin/cygwinb19.dll" "$dist/cygwinb19.dll" ||
-      fail "$1: the runtime DLL copy is neither the old one nor the new one whole"
+    whole "$1" "$tools/setenv.bat" "$work/setenv.bat" "$work/setenv.bat"
+    whole "$1" "$bin/cygwinb19.dll" "$work/old.dll" "$dist/cygwinb19.dll"
     for file in install.exe tar.exe bzip2.exe; do
-      cmp -s "$bin/$file" "$dist/$file" || fail "$1: $file is not whole"
+      whole "$1" "$bin/$file" "$dist/$file" "$dist/$file"
     done
     cmp -s "$bin/report.~pd" "$work/report" || fail "$1: the user's report.~pd is not whole"
   }
@@ -129,6 +142,10 @@ crash_every_call)
     run "$dist" "$tools_dir"
     expect_status "the run after call $point" 0 "$status"
     expect_ending "Install Complete" "the run after call $point"
+    for file in setenv.bat pendrake/bin/cygwinb19.dll pendrake/bin/install.exe pendrake/bin/tar.exe \
+      pendrake/bin/bzip2.exe; do
+      [ -f "$tools/$file" ] || fail "after call $point: $file is missing"
+    done
     whole_files "the run after call $point"
     cmp -s "$bin/cygwinb19.dll" "$dist/cygwinb19.dll" || fail "after call $point: the DLL is old"
     for file in pendrake/bin/hello pendrake/bin/lines pendrake/doc/README; do
