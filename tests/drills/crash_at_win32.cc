@@ -129,6 +129,9 @@ CRASH_POINT(KERNEL32, HANDLE, FindFirstFileA, 8, (LPCSTR pattern, LPWIN32_FIND_D
 CRASH_POINT(KERNEL32, BOOL, FindNextFileA, 8, (HANDLE search, LPWIN32_FIND_DATAA found),
             (search, found))
 CRASH_POINT(KERNEL32, BOOL, FindClose, 4, (HANDLE search), (search))
+CRASH_POINT(KERNEL32, DWORD, GetShortPathNameA, 12, (LPCSTR path, LPSTR short_path, DWORD size),
+            (path, short_path, size))
+CRASH_POINT(KERNEL32, UINT, GetDriveTypeA, 4, (LPCSTR root), (root))
 
 // Registry.
 CRASH_POINT(ADVAPI32, LONG, RegCloseKey, 4, (HKEY key), (key))

@@ -56,9 +56,11 @@ crash_every_call)
   # A rerun over an earlier install, ended at each of its file, registry and
   # process calls in turn (crash_at_win32.cc), each time followed by a run
   # that is not. After the end, setenv.bat and each copy are the old file
-  # whole or the new one whole, and the user's key and file are there; after
-  # the next run, the install is complete, the mount table exact, and
-  # nothing of ours is left beside the user's own.
+  # whole or the new one whole, and the user's key and file are there; the
+  # next run ends "Install Complete" (or finds no archive when the ended run
+  # had marked them all, the last thing it does), and then the install is
+  # complete, the mount table exact, and nothing of ours is left beside the
+  # user's own.
   cleanup
   mkdir -p "$bin"
   # The user's own: a key beside the settings tree, and a file that looks
@@ -130,6 +132,7 @@ crash_every_call)
     </dev/null >/dev/null 2>&1) || fail "the counted run failed"
   total=$(cat "$work/count")
   [ "$total" -gt 50 ] || fail "only $total calls counted"
+  complete_before=0
   for point in $(seq 1 "$total"); do
     restore_state
     rm -f "$work/call"
@@ -139,9 +142,17 @@ crash_every_call)
     [ "$status" -eq 137 ] || fail "call $point: the run was not ended (status $status)"
     wait_for_tar
     whole_files "ended at call $point"
+    left=$(find "$dist" -maxdepth 1 -name '*.bz2')
     run "$dist" "$tools_dir"
     expect_status "the run after call $point" 0 "$status"
-    expect_ending "Install Complete" "the run after call $point"
+    if [ -n "$left" ]; then
+      expect_ending "Install Complete" "the run after call $point"
+    else
+      # Every archive was marked before the end, and the marks come last:
+      # the install was complete, and the rerun has nothing to do.
+      expect_ending "Unable to find install files(*.bz2)!" "the run after call $point"
+      complete_before=$((complete_before + 1))
+    fi
     for file in setenv.bat pendrake/bin/cygwinb19.dll pendrake/bin/install.exe pendrake/bin/tar.exe \
       pendrake/bin/bzip2.exe; do
       [ -f "$tools/$file" ] || fail "after call $point: $file is missing"
@@ -161,7 +172,7 @@ crash_every_call)
       break
     fi
   done
-  echo "crash points: $total"
+  echo "crash points: $total, $complete_before of them after the last mark"
   ;;
 
 *)
