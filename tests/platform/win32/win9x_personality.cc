@@ -28,8 +28,12 @@ Failures& Planned() {
   return failures;
 }
 
+// Constant-initialized: set before any call is recorded.
+void (*each_call)(const char* name) = nullptr;
+
 // Records the call; true, with the planned error set, when it is to fail.
 bool Record(const char* name, const std::string& arguments = "") {
+  if (each_call != nullptr) each_call(name);
   const std::string call = arguments.empty() ? name : std::string(name) + " " + arguments;
   Log().push_back(call);
   Failures& failures = Planned();
@@ -113,6 +117,8 @@ void Reset() {
   Log().clear();
   Planned() = Failures();
 }
+
+void OnEachCall(void (*hook)(const char* name)) { each_call = hook; }
 
 }  // namespace pendrake::win9x
 

@@ -35,6 +35,11 @@ void FailWhere(const std::string& call, unsigned long error);
 /// Forgets the calls and the failures to come.
 void Reset();
 
+/// Has `hook` called with the function's name at each recorded call, before
+/// the call is made or failed; nullptr stops it. Reset leaves it in place.
+/// The crash drill's program ends itself there.
+void OnEachCall(void (*hook)(const char* name));
+
 }  // namespace pendrake::win9x
 
 #endif  // PENDRAKE_TESTS_PLATFORM_WIN32_WIN9X_PERSONALITY_H_

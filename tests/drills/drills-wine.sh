@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Fault drills of the 32-bit program under 32-bit Wine: a test build of it
+# run as a process while it is ended under itself, with what must be true
+# afterwards. WINEPREFIX names a prefix whose wineserver runs (CTest's
+# fixture, tests/wine/prefix.sh).
+#
+#   drills-wine.sh DRILL PERSONALITY INSTALL_EXE TAR_SHIM_EXE
+#
+# INSTALL_EXE is built with crash_at_win32.cc, as it comes (PERSONALITY
+# win32) or under Windows 95's personality (win9x); TAR_SHIM_EXE is the
+# tests' tar.exe (tests/wine/tar_shim.cc).
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/../e2e/lib.sh"
+# shellcheck source=tests/wine/wine-env.sh
+source "$repo/tests/wine/wine-env.sh"
+
+drill=$1
+personality=$2
+program=$3
+tar_shim=$4
+dist="$work/dist"
+"$repo/scripts/make-dist.sh" "$dist" "$program" "$tar_shim"
+cp "$repo/tests/wine/tar-unix.sh" "$dist/"
+
+# The install directory, named for this run alone: a killed run's tar is
+# found by it.
+tools_name=pd-crash-${work##*.}
+tools_dir="C:\\$tools_name"
+tools="$WINEPREFIX/dosdevices/c:/$tools_name"
+bin="$tools/pendrake/bin"
+launch() { "$wine" "$dist/install.exe" "$@"; }
+reg() { "$wine" reg "$@" </dev/null; }
+user_key='HKCU\Software\Cygnus Solutions\Own'
+parent_key='HKCU\Software\Cygnus Solutions'
+cleanup() {
+  reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true
+  reg delete "$user_key" /f >/dev/null 2>&1 || true
+  rm -rf "$tools"
+}
+trap cleanup EXIT
+
+# wait_for_tar: until no tar of this run is left; a run ended while tar
+# worked leaves it running, as a kill does on Windows.
+wait_for_tar() {
+  while pgrep -f "$tools_name" >/dev/null; do sleep 0.02; done
+}
+
+expect_ending() {
+  local last
+  last=$(tail -n 1 "$work/out" | tr -d '\r')
+  [ "$last" = "$1" ] || fail "$2: the run ended with [$last], expected [$1]"
+}
+
+case $drill in
+crash_every_call)
+  # A rerun over an earlier install, ended at each of its file, registry and
+  # process calls in turn (crash_at_win32.cc), each time followed by a run
+  # that is not. After the end, setenv.bat and each copy are the old file
+  # whole or the new one whole, and the user's key and file are there; the
+  # next run ends "Install Complete" (or finds no archive when the ended run
+  # had marked them all, the last thing it does), and then the install is
+  # complete, the mount table exact, and nothing of ours is left beside the
+  # user's own.
+  cleanup
+  mkdir -p "$bin"
+  # The user's own: a key beside the settings tree, and a file that looks
+  # like a temporary but is no name of ours.
+  reg add "$user_key\\deeper" /v keep /d yes /f >/dev/null
+  reg add "$user_key" /v top /t REG_DWORD /d 7 /f >/dev/null
+  printf 'the user'"'"'s' >"$work/report"
+  cp "$work/report" "$bin/report.~pd"
+  run "$dist" "$tools_dir"
+  expect_status "the earlier install" 0 "$status"
+  expect_ending "Install Complete" "the earlier install"
+  expect_same "the mount table" <(mount_table_query "$tools_dir") <(reg query "HKCU\\$settings_tree" /s)
+  # The mount table and the user's key, as every complete run leaves them.
+  reg query "$parent_key" /s >"$work/registry"
+  grep -q 'keep    REG_SZ    yes' "$work/registry" || fail "the user's key is not in the listing"
+  cp "$bin/cygwinb19.dll" "$work/old.dll"
+  cp "$tools/setenv.bat" "$work/setenv.bat"
+  # The rerun copies every install file again, the runtime DLL changed.
+  printf 'the next runtime DLL\n' >"$dist/cygwinb19.dll"
+  touch -d '+1 hour' "$dist"/install.exe "$dist"/tar.exe "$dist"/bzip2.exe "$dist"/cygwinb19.dll
+  restore_archives
+  cp -a "$tools" "$work/before"
+  [ "$failures" -eq 0 ] || finish
+
+  restore_state() {
+    rm -rf "$tools"
+    cp -a "$work/before" "$tools"
+    restore_archives
+  }
+  # whole WHEN FILE OLD NEW: FILE is the old file whole or the new one. On
+  # Windows 95, which cannot replace a file in one step, the old file is set
+  # aside (NAME.~po) before the new one takes its name: between the two
+  # moves, the name is free and the old file whole aside, which the next run
+  # puts back.
+  whole() {
+    cmp -s "$2" "$3" || cmp -s "$2" "$4" && return 0
+    if [ "$personality" = win9x ] && [ ! -e "$2" ] && cmp -s "${2%.*}.~po" "$3"; then
+      return 0
+    fi
+    fail "$1: $(basename "$2") is neither the old file whole nor the new one"
+  }
+  # whole_files WHEN: each of our files is one of its whole forms, and the
+  # user's file is there. The user's key is checked after the next run
+  # alone: no run makes it again, so it was there after the end too.
+  whole_files() {
+    whole "$1" "$tools/setenv.bat" "$work/setenv.bat" "$work/setenv.bat"
+    whole "$1" "$bin/cygwinb19.dll" "$work/old.dll" "$dist/cygwinb19.dll"
+    for file in install.exe tar.exe bzip2.exe; do
+      whole "$1" "$bin/$file" "$dist/$file" "$dist/$file"
+    done
+    cmp -s "$bin/report.~pd" "$work/report" || fail "$1: the user's report.~pd is not whole"
+  }
+  # show_point POINT: what a failed point left, for the log.
+  show_point() {
+    echo "call $1: ended before $(cat "$work/call" 2>/dev/null || echo '?'); its output:"
+    sed 's/^/  | /' "$work/crashed"
+    echo "the run after it:"
+    sed 's/^/  | /' "$work/out"
+    local dir
+    for dir in "$tools" "$dist"; do
+      echo "left in $dir:"
+      find "$dir" -mindepth 1 -printf '  %P %s %TY-%Tm-%Td %TH:%TM:%TS\n' | sort
+    done
+  }
+
+  restore_state
+  rm -f "$work/count"
+  (cd "$dist" && PENDRAKE_CRASH_COUNT="Z:$work/count" exec "$wine" "$dist/install.exe" "$tools_dir" \
+    </dev/null >/dev/null 2>&1) || fail "the counted run failed"
+  total=$(cat "$work/count")
+  [ "$total" -gt 50 ] || fail "only $total calls counted"
+  complete_before=0
+  for point in $(seq 1 "$total"); do
+    restore_state
+    rm -f "$work/call"
+    status=0
+    (cd "$dist" && PENDRAKE_CRASH_AT=$point PENDRAKE_CRASH_CALL="Z:$work/call" \
+      exec "$wine" "$dist/install.exe" "$tools_dir" </dev/null >"$work/crashed" 2>&1) || status=$?
+    [ "$status" -eq 137 ] || fail "call $point: the run was not ended (status $status)"
+    wait_for_tar
+    whole_files "ended at call $point"
+    left=$(find "$dist" -maxdepth 1 -name '*.bz2')
+    run "$dist" "$tools_dir"
+    expect_status "the run after call $point" 0 "$status"
+    if [ -n "$left" ]; then
+      expect_ending "Install Complete" "the run after call $point"
+    else
+      # Every archive was marked before the end, and the marks come last:
+      # the install was complete, and the rerun has nothing to do.
+      expect_ending "Unable to find install files(*.bz2)!" "the run after call $point"
+      complete_before=$((complete_before + 1))
+    fi
+    for file in setenv.bat pendrake/bin/cygwinb19.dll pendrake/bin/install.exe pendrake/bin/tar.exe \
+      pendrake/bin/bzip2.exe; do
+      [ -f "$tools/$file" ] || fail "after call $point: $file is missing"
+    done
+    whole_files "the run after call $point"
+    cmp -s "$bin/cygwinb19.dll" "$dist/cygwinb19.dll" || fail "after call $point: the DLL is old"
+    for file in pendrake/bin/hello pendrake/bin/lines pendrake/doc/README; do
+      [ -f "$tools/$file" ] || fail "after call $point: $file is missing"
+    done
+    reg query "$parent_key" /s | cmp -s - "$work/registry" ||
+      fail "after call $point: the mount table or the user's key differs"
+    beside=$(find "$tools" "$bin" "$dist" -maxdepth 1 -name '*~p*' ! -path "$bin/report.~pd" \
+      -printf '%f\n')
+    [ -z "$beside" ] || fail "after call $point: left beside: $beside"
+    if [ "$failures" -ne 0 ]; then
+      show_point "$point"
+      break
+    fi
+  done
+  echo "crash points: $total, $complete_before of them after the last mark"
+  ;;
+
+*)
+  fail "no such drill: $drill"
+  ;;
+esac
+finish
