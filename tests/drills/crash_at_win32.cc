@@ -132,6 +132,9 @@ CRASH_POINT(KERNEL32, BOOL, FindClose, 4, (HANDLE search), (search))
 CRASH_POINT(KERNEL32, DWORD, GetShortPathNameA, 12, (LPCSTR path, LPSTR short_path, DWORD size),
             (path, short_path, size))
 CRASH_POINT(KERNEL32, UINT, GetDriveTypeA, 4, (LPCSTR root), (root))
+CRASH_POINT(KERNEL32, DWORD, SetFilePointer, 16,
+            (HANDLE file, LONG distance, PLONG distance_high, DWORD method),
+            (file, distance, distance_high, method))
 
 // Registry.
 CRASH_POINT(ADVAPI32, LONG, RegCloseKey, 4, (HKEY key), (key))
@@ -157,7 +160,7 @@ CRASH_POINT(ADVAPI32, LONG, RegQueryValueExA, 24,
             (HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size),
             (key, name, reserved, type, data, size))
 
-// Processes and the mutexes runs take turns by.
+// Processes and the run lock.
 CRASH_POINT(KERNEL32, BOOL, CreateProcessA, 40,
             (LPCSTR application, LPSTR line, LPSECURITY_ATTRIBUTES process_security,
              LPSECURITY_ATTRIBUTES thread_security, BOOL inherit, DWORD flags, LPVOID environment,
