@@ -40,6 +40,18 @@ TEST(FindArchivesTest, KeepsBareNamesInSearchOrder) {
   EXPECT_EQ(Op::kFindClose, platform.calls.back().op);
 }
 
+// The list keeps whatever order the volume's search gives: a FAT volume
+// lists entries as they were made, unsorted.
+TEST(FindArchivesTest, KeepsAnUnsortedSearchOrderAsItIs) {
+  FakePlatform platform;
+  platform.search_in_making_order = true;
+  AddAll(platform, {"zeta.bz2", "ALPHA.BZ2", "my tools.bz2", "beta.bz2"});
+  ArchiveList list;
+  FindArchives(platform, "C:\\DIST\\", &list);
+  EXPECT_EQ((std::vector<std::string>{"zeta.bz2", "ALPHA.BZ2", "my tools.bz2", "beta.bz2"}),
+            Listed(list));
+}
+
 TEST(FindArchivesTest, StopsAtElevenWithoutAskingForMore) {
   for (int found : {11, 14}) {
     FakePlatform platform;

@@ -153,7 +153,7 @@ file_size_limit)
     fail "a copy within the limit was not made"
   [ "$(cat "$work/tools/pendrake/bin/install.exe")" = "an older install.exe" ] ||
     fail "the copy beyond the limit replaced the old one"
-  leftovers=$(find "$work/tools" -name '*.??????' | head -n 3)
+  leftovers=$(find "$work/tools" -name '*~p*' | head -n 3)
   [ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
   store_values >/dev/null || fail "the store does not parse"
   ;;

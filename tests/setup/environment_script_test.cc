@@ -48,7 +48,6 @@ TEST(WriteEnvironmentScriptTest, ADirectoryWithALineBreakGetsNoScript) {
     FakePlatform platform;
     EXPECT_FALSE(WriteEnvironmentScript(platform, install_dir));
     EXPECT_TRUE(platform.calls.empty()) << "no file is even created or emptied";
-    EXPECT_EQ(std::nullopt, platform.FileContents("C:\\a\nrun-this\\setenv.bat"));
   }
 }
 
@@ -159,11 +158,15 @@ TEST_F(EnvironmentScriptTest, ALongPathIsNeverCutToAnotherName) {
   // would write setenv.b instead.
   const fs::path long_dir(std::string(250, 'd'));
   fs::create_directory(long_dir);
-  WriteEnvironmentScript(*platform_, long_dir.string());
-  EXPECT_FALSE(fs::exists(long_dir / "setenv.b"));
-  EXPECT_FALSE(fs::exists(long_dir / "setenv.ba"));
-  // Written whole where the system reaches the path, otherwise not at all.
-  if (fs::exists(long_dir / "setenv.bat")) {
+  const bool written = WriteEnvironmentScript(*platform_, long_dir.string());
+  // Written whole where the system reaches the path (POSIX), otherwise
+  // (Windows' MAX_PATH) not at all; nothing else is left in the directory.
+  std::vector<std::string> listing;
+  for (const auto& entry : fs::directory_iterator(long_dir)) {
+    listing.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(written ? std::vector<std::string>{"setenv.bat"} : std::vector<std::string>{}, listing);
+  if (written) {
     EXPECT_EQ("path=" + long_dir.string() + "\\pendrake\\bin;%path%\r\n",
               ReadWholeFile(long_dir / "setenv.bat"));
   }

@@ -239,6 +239,7 @@ class FakePlatform::Files : public FilePrimitives {
       return false;
     }
     p_.entries_[Upper(p_.lead_bytes, full)] = FakeEntry{full, false, bytes, false, kNow};
+    p_.entries_[Upper(p_.lead_bytes, full)].made = ++p_.made_;
     return true;
   }
 
@@ -253,6 +254,7 @@ class FakePlatform::Files : public FilePrimitives {
     copy.read_only = false;
     copy.in_use = false;
     copy.path = full;
+    copy.made = ++p_.made_;
     p_.entries_[Upper(p_.lead_bytes, full)] = copy;
     return true;
   }
@@ -334,6 +336,7 @@ void FakePlatform::AddDirectory(const std::string& path) {
     return;
   }
   entries_[Upper(lead_bytes, full)] = FakeEntry{full, true, "", false, kNow};
+  entries_[Upper(lead_bytes, full)].made = ++made_;
 }
 
 void FakePlatform::AddFile(const std::string& path, const std::string& contents,
@@ -345,6 +348,7 @@ void FakePlatform::AddFile(const std::string& path, const std::string& contents,
     return;
   }
   entries_[Upper(lead_bytes, full)] = FakeEntry{full, false, contents, false, date};
+  entries_[Upper(lead_bytes, full)].made = ++made_;
 }
 
 void FakePlatform::SetReadOnly(const std::string& path) {
@@ -592,7 +596,12 @@ std::unique_ptr<DirectorySearch> FakePlatform::FindFirstFile(const std::string& 
       if (MatchesWildcard(wildcard, dots)) names.emplace_back(dots);
     }
   }
-  for (const FakeEntry* child : Children(listed->path)) {
+  std::vector<const FakeEntry*> children = Children(listed->path);
+  if (search_in_making_order) {
+    std::sort(children.begin(), children.end(),
+              [](const FakeEntry* a, const FakeEntry* b) { return a->made < b->made; });
+  }
+  for (const FakeEntry* child : children) {
     const std::string name = NamePart(lead_bytes, child->path);
     const std::optional<std::string> alias =
         short_name_aliases ? ShortAlias(lead_bytes, name) : std::nullopt;
@@ -601,7 +610,7 @@ std::unique_ptr<DirectorySearch> FakePlatform::FindFirstFile(const std::string& 
     }
   }
   if (names.empty()) return nullptr;
-  std::sort(names.begin(), names.end(), SearchesBefore);
+  if (!search_in_making_order) std::sort(names.begin(), names.end(), SearchesBefore);
   *first_name = names.front();
   return std::make_unique<FakeSearch>(*this, names);
 }

@@ -78,6 +78,8 @@ struct FakeEntry {
   std::optional<std::uint32_t> date;
   /// Held by a running program (a loaded DLL): never replaced.
   bool in_use = false;
+  /// When the entry was made, counted up from the fake's start.
+  std::uint64_t made = 0;
 };
 
 class FakePlatform : public Platform {
@@ -105,6 +107,9 @@ class FakePlatform : public Platform {
   /// alias, as Windows volumes with short names do: "a.bz2x" (alias A~1.BZ2)
   /// then matches "*.bz2".
   bool short_name_aliases = false;
+  /// Whether the directory search lists entries in the order they were made,
+  /// as FAT volumes do, instead of sorted as NTFS (and Wine) lists them.
+  bool search_in_making_order = false;
   /// How a started program that is not the probe ends; by default it exits
   /// with 0.
   std::function<ProcessResult(const std::string& application, const std::string& command_line)>
@@ -264,6 +269,7 @@ class FakePlatform : public Platform {
   std::map<std::string, FakeEntry> entries_;
   std::vector<Fault> faults_;
   std::map<Op, int> call_counts_;
+  std::uint64_t made_ = 0;
   std::unique_ptr<FilePrimitives> files_;
   std::unique_ptr<PlacementRecord> record_;
 };
