@@ -419,9 +419,13 @@ crash_every_call)
   }
 
   restore_state
-  rm -f "$work/count"
+  rm -f "$work/count" "$work/unflushed"
   (cd "$dist" && LD_PRELOAD="$crash_at" PENDRAKE_CRASH_COUNT="$work/count" \
-    "$dist/install.exe" "$tools" </dev/null >/dev/null 2>&1) || fail "the counted run failed"
+    PENDRAKE_UNFLUSHED="$work/unflushed" "$dist/install.exe" "$tools" </dev/null >/dev/null 2>&1) ||
+    fail "the counted run failed"
+  # Each new file (setenv.bat, the store, each copy) is on disk before it
+  # takes its name.
+  [ ! -s "$work/unflushed" ] || fail "renamed before flushed: $(cat "$work/unflushed")"
   total=$(cat "$work/count")
   [ "$total" -gt 20 ] || fail "only $total calls counted"
   for point in $(seq 1 "$total"); do
