@@ -454,6 +454,31 @@ code_pages)
   done
   ;;
 
+short_names)
+  # A directory whose name has no exact form in the console's code page (a
+  # euro sign; an S with caron, whose only form there is a look-alike "S"):
+  # setenv.bat names it by its 8.3 form, in plain letters, and cmd.exe finds
+  # the tools through it, never in a directory with a look-alike name.
+  mkdir -p "$work/probe/pendrake/bin"
+  printf '@echo pdprobe-found\r\n' >"$work/probe/pendrake/bin/pdprobe.bat"
+  (cd "$work/probe" && tar -cjf "$dist/probe.bz2" pendrake)
+  for name in "pd-"$'\xe2\x82\xac'"uro tools" "pd-"$'\xc5\xa0'"ibenik tools"; do
+    restore_archives
+    mkdir -p "$WINEPREFIX/dosdevices/c:/pd-Sibenik tools/pendrake/bin"
+    run "$dist" "C:\\$name"
+    expect_status "$name" 0 "$status"
+    tail -n 1 "$work/out" | grep -q 'Install Complete' || fail "$name: $(tail -n 3 "$work/out")"
+    script="$WINEPREFIX/dosdevices/c:/$name/setenv.bat"
+    LC_ALL=C grep -q $'^path=C:\\\\[ -~]*\\\\pendrake\\\\bin;%path%\r$' "$script" ||
+      fail "$name: setenv.bat holds $(od -c "$script" | head -3)"
+    grep -qi 'sibenik' "$script" && fail "$name: setenv.bat names a look-alike directory"
+    printf '@call "%s"\r\n@pdprobe\r\n' "$(tr -d '\r' <"$script" | sed -e 's/^path=//' -e 's/\\pendrake\\bin;%path%$/\\setenv.bat/')" \
+      >"$work/check.bat"
+    found=$(cd "$work" && "$wine" cmd /c check.bat </dev/null 2>&1 | tr -d '\r')
+    [[ $found == *pdprobe-found* ]] || fail "$name: cmd.exe did not find the tool: $found"
+  done
+  ;;
+
 copy_held)
   # An older copy that cannot be replaced (another program holds it open):
   # it stays whole, the file is named as in use with what mends it, the run

@@ -162,9 +162,12 @@ TEST_F(EnvironmentScriptTest, ALongPathIsNeverCutToAnotherName) {
   // Written whole where the system reaches the path (POSIX), otherwise
   // (Windows' MAX_PATH) not at all; nothing else is left in the directory.
   std::vector<std::string> listing;
-  for (const auto& entry : fs::directory_iterator(long_dir)) {
-    listing.push_back(entry.path().filename().string());
+  std::error_code unreachable;
+  for (fs::directory_iterator entry(long_dir, unreachable), end; !unreachable && entry != end;
+       entry.increment(unreachable)) {
+    listing.push_back(entry->path().filename().string());
   }
+  // Where the system cannot even list the directory, nothing was written.
   EXPECT_EQ(written ? std::vector<std::string>{"setenv.bat"} : std::vector<std::string>{}, listing);
   if (written) {
     EXPECT_EQ("path=" + long_dir.string() + "\\pendrake\\bin;%path%\r\n",

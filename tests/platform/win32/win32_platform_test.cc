@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/system_platform.h"
 #include "setup/mount_table.h"
@@ -94,6 +96,35 @@ TEST(Win32PlatformTest, FullPathUsesTheCurrentDrive) {
   const std::string full = Backend()->FullPath("\\TOOLS");
   ASSERT_GE(full.size(), 3u);
   EXPECT_EQ(":\\TOOLS", full.substr(1));
+}
+
+// setenv.bat is written in the console's code page: a letter with an exact
+// OEM form is converted, and one with only a best-fit look-alike or no form
+// at all is refused, so that the script never names another directory.
+TEST(Win32PlatformTest, ToOemTextTakesExactFormsOnly) {
+  ASSERT_EQ(1252u, GetACP()) << "the tests' Wine runs under LANG=C.UTF-8";
+  ASSERT_EQ(437u, GetOEMCP());
+  const std::unique_ptr<Platform> platform = Backend();
+  EXPECT_EQ(std::optional<std::string>("caf\x82 tools"), platform->ToOemText("caf\xE9 tools"));
+  EXPECT_EQ(std::nullopt, platform->ToOemText("\x8Aibenik"));  // S with caron: best fit "S"
+  EXPECT_EQ(std::nullopt, platform->ToOemText("\x80uro"));     // the euro sign: none
+}
+
+// The short 8.3 form of a directory whose name has no OEM form: plain
+// letters, naming the same directory.
+TEST(Win32PlatformTest, ShortPathNamesTheSameDirectoryInPlainLetters) {
+  ScopedTempDir dir;
+  const std::unique_ptr<Platform> platform = Backend();
+  const std::string full = platform->FullPath("pd-\x80uro tools with a long name");
+  ASSERT_TRUE(CreateDirectoryA(full.c_str(), nullptr));
+  const std::string short_path = platform->ShortPath(full);
+  ASSERT_FALSE(short_path.empty());
+  EXPECT_NE(full, short_path);
+  for (char c : short_path) EXPECT_LT(static_cast<unsigned char>(c), 0x80u) << short_path;
+  ASSERT_TRUE(platform->ToOemText(short_path).has_value());
+  ASSERT_TRUE(CreateDirectoryA((full + "\\inside").c_str(), nullptr));
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((short_path + "\\inside").c_str()));
+  EXPECT_EQ(std::string(), platform->ShortPath(full + "\\missing"));
 }
 
 HKEY CreateTestKey(const std::string& path) {
