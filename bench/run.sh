@@ -240,14 +240,24 @@ if [ "$wine_status" -ne 0 ] || [ "$(tail -n 1 "$work/wine-out" | tr -d '\r')" !=
   exit 1
 fi
 wine_children
+# Single runs here vary by a factor of two with what else the machine does:
+# many pairs, each in the other order from the last, so that a slow spell
+# falls on both sides.
+wine_runs=$((runs * 8))
 wine_fixed=()
 wine_bare=()
-for _ in $(seq 1 $((runs * 4))); do
+for pair in $(seq 1 "$wine_runs"); do
+  if [ $((pair % 2)) -eq 0 ]; then
+    wine_children
+    wine_bare+=("$took")
+  fi
   wine_install
   [ "$wine_status" -eq 0 ] || { cat "$work/wine-out" >&2; echo "bench: install.exe under Wine ended with status $wine_status" >&2; exit 1; }
   wine_fixed+=("$took")
-  wine_children
-  wine_bare+=("$took")
+  if [ $((pair % 2)) -eq 1 ]; then
+    wine_children
+    wine_bare+=("$took")
+  fi
 done
 echo "  install.exe (ms):  $(for t in "${wine_fixed[@]}"; do printf '%s ' "$(ms "$t")"; done)"
 echo "  plain program (ms): $(for t in "${wine_bare[@]}"; do printf '%s ' "$(ms "$t")"; done)"
@@ -277,7 +287,7 @@ for row in "${store_rows[@]}"; do
     }'
 done
 echo
-echo "The shipped program (build/windows-i686/install.exe) under 32-bit $wine_version, median of $((runs * 4)):"
+echo "The shipped program (build/windows-i686/install.exe) under 32-bit $wine_version, median of $wine_runs:"
 printf '%-44s %10s ms\n' "install.exe with a tar.exe that does nothing:" "$(ms "$wine_fixed_ms")"
 printf '%-44s %10s ms\n' "plain Windows program, the same ${#archives[@]} children:" "$(ms "$wine_bare_ms")"
 awk -v a="$wine_fixed_ms" -v b="$wine_bare_ms" 'BEGIN { printf "%-44s %10.3f\n", "ratio:", a / b }'
