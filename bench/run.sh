@@ -243,7 +243,7 @@ wine_children
 # Single runs here vary by a factor of two with what else the machine does:
 # many pairs, each in the other order from the last, so that a slow spell
 # falls on both sides.
-wine_runs=$((runs * 8))
+wine_runs=$((runs * 16))
 wine_fixed=()
 wine_bare=()
 for pair in $(seq 1 "$wine_runs"); do
