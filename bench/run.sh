@@ -16,6 +16,11 @@
 #    20,000 and 60,000 unrelated keys, each against its floor, measured in
 #    the same run: one plain read and parse of that store and one write of it
 #    (bench/store_floor.cc), and the parse's speed.
+# 5. The shipped program where it runs: the 32-bit install.exe of the
+#    windows-i686 preset under 32-bit Wine, with a tar.exe that does nothing
+#    (bench/do_nothing_tar.cc), against a plain Windows program that starts
+#    the same children the same way (bench/spawn_children_win32.cc), runs
+#    interleaved in one fresh 32-bit prefix with one wineserver kept alive.
 # Not a test: it reports figures and judges nothing.
 set -euo pipefail
 
@@ -27,11 +32,23 @@ command -v /usr/bin/time >/dev/null || { echo "bench: needs GNU time (apt-get in
 cmake --preset posix >/dev/null
 cmake --build --preset posix --target installer >/dev/null
 program="$repo/build/posix/install.exe"
+command -v i686-w64-mingw32-g++ >/dev/null ||
+  { echo "bench: needs i686-w64-mingw32-g++ (scripts/ensure-packages.sh windows)" >&2; exit 1; }
+cmake --preset windows-i686 >/dev/null
+cmake --build --preset windows-i686 --target installer >/dev/null
+shipped="$repo/build/windows-i686/install.exe"
 work=$(mktemp -d "${TMPDIR:-/tmp}/pendrake-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+prefix_made=no
+cleanup() {
+  if [ "$prefix_made" = yes ]; then bash "$repo/tests/wine/prefix.sh" cleanup >/dev/null 2>&1 || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 export XDG_CONFIG_HOME="$work/config"
 g++ -O2 -o "$work/spawn_children" bench/spawn_children.cc
 g++ -O2 -std=c++17 -I src -o "$work/store_floor" bench/store_floor.cc src/platform/regedit4.cc src/platform/hex_text.cc
+i686-w64-mingw32-g++ -O2 -std=c++17 -static -s -o "$work/do_nothing_tar.exe" bench/do_nothing_tar.cc
+i686-w64-mingw32-g++ -O2 -std=c++17 -static -s -o "$work/spawn_children_win32.exe" bench/spawn_children_win32.cc
 
 now() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -176,6 +193,77 @@ for keys in 2000 20000 60000; do
   store_rows+=("$keys $bytes $store_ms $floor_read $floor_write $store_kb")
 done
 
+echo "Measuring the shipped program under 32-bit Wine..."
+export WINEPREFIX="$work/wineprefix" WINEARCH=win32
+# shellcheck source=tests/wine/wine-env.sh
+source "$repo/tests/wine/wine-env.sh"
+prefix_made=yes
+# A fresh prefix, its wineserver kept running and warmed up once.
+bash "$repo/tests/wine/prefix.sh" setup >"$work/prefix.log" 2>&1 ||
+  { cat "$work/prefix.log" >&2; echo "bench: no 32-bit Wine prefix (scripts/ensure-packages.sh windows)" >&2; exit 1; }
+wine_version=$("$wine" --version 2>/dev/null || echo Wine)
+# The distribution in C:\DIST as the installer requires it: the program, the
+# tools, the runtime DLL and the archives (empty: tar.exe reads none).
+wdist="$WINEPREFIX/drive_c/dist"
+winst="$WINEPREFIX/drive_c/inst"
+mkdir -p "$wdist"
+cp "$shipped" "$wdist/install.exe"
+cp "$work/do_nothing_tar.exe" "$wdist/tar.exe"
+cp "$dist/bzip2.exe" "$dist/cygwinb19.dll" "$wdist/"
+for archive in "${archives[@]}"; do : >"$wdist/$archive"; done
+# wine_install: one run into a fresh C:\INST. The archives would make the
+# tools bin directory; with a tar.exe that does nothing it is made first, so
+# the copies are made and the run is complete: the installer's whole work
+# but the expanding. Its status and transcript are kept.
+wine_install() {
+  rm -rf "$winst"
+  mkdir -p "$winst/pendrake/bin"
+  restore "$wdist"
+  sync
+  start=$(now)
+  wine_status=0
+  (cd "$wdist" && "$wine" "$wdist/install.exe" 'C:\inst' >"$work/wine-out" 2>&1) || wine_status=$?
+  took=$(($(now) - start))
+}
+wine_children() {
+  start=$(now)
+  (cd "$wdist" && "$wine" "$work/spawn_children_win32.exe" "${#archives[@]}" >"$work/wine-out" 2>&1) ||
+    { echo "bench: the plain Windows program failed under Wine" >&2; exit 1; }
+  took=$(($(now) - start))
+}
+# Once untimed: loads the programs into the page cache and the mount table
+# into the registry, and shows the run completes.
+wine_install
+if [ "$wine_status" -ne 0 ] || [ "$(tail -n 1 "$work/wine-out" | tr -d '\r')" != "Install Complete" ]; then
+  cat "$work/wine-out" >&2
+  echo "bench: install.exe under Wine ended with status $wine_status" >&2
+  exit 1
+fi
+wine_children
+# Single runs here vary by a factor of two with what else the machine does:
+# many pairs, each in the other order from the last, so that a slow spell
+# falls on both sides.
+wine_runs=$((runs * 16))
+wine_fixed=()
+wine_bare=()
+for pair in $(seq 1 "$wine_runs"); do
+  if [ $((pair % 2)) -eq 0 ]; then
+    wine_children
+    wine_bare+=("$took")
+  fi
+  wine_install
+  [ "$wine_status" -eq 0 ] || { cat "$work/wine-out" >&2; echo "bench: install.exe under Wine ended with status $wine_status" >&2; exit 1; }
+  wine_fixed+=("$took")
+  if [ $((pair % 2)) -eq 1 ]; then
+    wine_children
+    wine_bare+=("$took")
+  fi
+done
+echo "  install.exe (ms):  $(for t in "${wine_fixed[@]}"; do printf '%s ' "$(ms "$t")"; done)"
+echo "  plain program (ms): $(for t in "${wine_bare[@]}"; do printf '%s ' "$(ms "$t")"; done)"
+wine_fixed_ms=$(printf '%s\n' "${wine_fixed[@]}" | median)
+wine_bare_ms=$(printf '%s\n' "${wine_bare[@]}" | median)
+
 echo
 echo "pendrake installer benchmark, $(date -u +%Y-%m-%d), $(nproc) cores, median of $runs (fixed cost: of $((runs * 4)); stores: of $((runs * 2)))"
 printf '%-44s %10s ms\n' "install.exe, ${#archives[@]} archives, ~$expanded MB:" "$(ms "$installer_ms")"
@@ -198,3 +286,8 @@ for row in "${store_rows[@]}"; do
       printf "%7d %8.2f %10.1f %10.1f %10.1f %12.0f %10.2f %10.2f %10s\n", keys, mb, fixed / 1e6, floor, limit, speed, peak, peak_limit, ok
     }'
 done
+echo
+echo "The shipped program (build/windows-i686/install.exe) under 32-bit $wine_version, median of $wine_runs:"
+printf '%-44s %10s ms\n' "install.exe with a tar.exe that does nothing:" "$(ms "$wine_fixed_ms")"
+printf '%-44s %10s ms\n' "plain Windows program, the same ${#archives[@]} children:" "$(ms "$wine_bare_ms")"
+awk -v a="$wine_fixed_ms" -v b="$wine_bare_ms" 'BEGIN { printf "%-44s %10.3f\n", "ratio:", a / b }'
