@@ -24,16 +24,13 @@ bool IsArchiveName(const std::string& name) {
 }  // namespace
 
 void FindArchives(Platform& platform, const std::string& directory, ArchiveList* list) {
-  std::string name;
-  std::unique_ptr<DirectorySearch> search = platform.FindFirstFile(directory + "*.bz2", &name);
-  if (!search) {
-    list->Count = 0;
-    return;
-  }
   std::int32_t stored = 0;
-  do {
+  std::unique_ptr<DirectorySearch> search = platform.FindFirstFile(directory + "*.bz2");
+  std::string name;
+  // Eleven names at most, and no entry asked for after the eleventh.
+  while (search && stored < MaxArchives && search->Next(&name)) {
     if (IsArchiveName(name)) list->Names[stored++] = name;
-  } while (stored < MaxArchives && search->Next(&name));
+  }
   list->Count = stored;
 }
 

@@ -16,7 +16,7 @@
 // - A path answers empty when there is none: an existing path is never
 //   empty (ProgramFilePath, FullPath, ShortPath).
 // - Any other answer that may be missing, and whose empty or zero form is a
-//   real answer, is an std::optional (ToOemText, FindFileDate, FileDate).
+//   real answer, is an std::optional (ToOemText, EntryDate, OpenedFileDate).
 // - An open search is a std::unique_ptr, null when nothing matched. The
 //   registry object is always made; its operations fail when the registry
 //   cannot be used.
@@ -40,8 +40,9 @@ namespace pendrake {
 class DirectorySearch {
  public:
   virtual ~DirectorySearch() = default;
-  /// Moves to the next matching entry and stores its bare name. False when no
-  /// entry is left or the search fails; the search is over then.
+  /// Moves to the next matching entry, the first one at the first call, and
+  /// stores its bare name. False when no entry is left or the search fails;
+  /// the search is over then.
   virtual bool Next(std::string* name) = 0;
 };
 
@@ -154,10 +155,10 @@ class Platform {
   /// as they are.
   virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
   /// Starts a directory search for `pattern`, a directory followed by a
-  /// wildcard name (FindFirstFileA). Returns null when nothing matches or the
-  /// directory cannot be read; otherwise stores the first entry's bare name.
-  virtual std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern,
-                                                         std::string* first_name) = 0;
+  /// wildcard name (FindFirstFileA). Null when nothing matches or the
+  /// directory cannot be read; otherwise the search, whose Next gives every
+  /// matching entry from the first.
+  virtual std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern) = 0;
   /// The full form of a path, resolved against the current directory
   /// (GetFullPathNameA); empty when it cannot be formed.
   virtual std::string FullPath(const std::string& path) = 0;
@@ -168,7 +169,7 @@ class Platform {
   /// replaced itself, never written through. A read-only file at the name is
   /// kept (kKeptReadOnly); a directory there, a missing directory or a path
   /// beyond the system's limit fail, changing nothing.
-  virtual ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) = 0;
+  virtual ReplaceResult PutBytesInPlace(const std::string& path, const std::string& bytes) = 0;
   /// `text`, in the system's ANSI code page, in the console's (OEM) code
   /// page, the one batch files are read in; nothing when a character has no
   /// exact form there. Systems without code pages return the bytes as they
@@ -185,10 +186,10 @@ class Platform {
   /// The date of the directory entry `path` found by a directory search
   /// (FindFirstFileA); nothing when there is no such entry, it is a
   /// directory, or its date cannot be held.
-  virtual std::optional<std::uint32_t> FindFileDate(const std::string& path) = 0;
+  virtual std::optional<std::uint32_t> EntryDate(const std::string& path) = 0;
   /// The date of the existing file `path`, opened for reading (CreateFileA,
   /// GetFileTime); nothing when it cannot be opened or dated.
-  virtual std::optional<std::uint32_t> FileDate(const std::string& path) = 0;
+  virtual std::optional<std::uint32_t> OpenedFileDate(const std::string& path) = 0;
   /// Copies a file with its contents and last-write time (CopyFileA), put on
   /// disk before it takes its name (kCopied). The copy is never read-only, even from a
   /// read-only source such as a CD-ROM, so that a later run can replace it.

@@ -50,8 +50,9 @@ bool WriteEnvironmentScript(Platform& platform, const std::string& install_dir) 
     if (!directory) return false;
   }
   // The whole path, however long: a name cut short would be another file.
-  return platform.ReplaceFile(install_dir + "\\setenv.bat",
-                              EnvironmentScriptLine(*directory, lead)) != ReplaceResult::kFailed;
+  return platform.PutBytesInPlace(install_dir + "\\setenv.bat",
+                                  EnvironmentScriptLine(*directory, lead)) !=
+         ReplaceResult::kFailed;
 }
 
 }  // namespace pendrake

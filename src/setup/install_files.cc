@@ -9,14 +9,14 @@ bool CopyInstallFile(Console& console, Platform& platform, const std::string& so
   const std::string destination = destination_dir + "\\" + name;
   // The copy's date from its directory entry: a copy that a running program
   // holds open is dated all the same.
-  const std::optional<std::uint32_t> destination_date = platform.FindFileDate(destination);
+  const std::optional<std::uint32_t> destination_date = platform.EntryDate(destination);
   CopyResult copied = CopyResult::kFailed;
   if (!destination_date) {
     // Also when something stands there that is no dated file, such as a
     // directory: the copy then fails and leaves it alone.
     copied = platform.CopyFile(source, destination, true);
   } else {
-    const std::optional<std::uint32_t> source_date = platform.FileDate(source);
+    const std::optional<std::uint32_t> source_date = platform.OpenedFileDate(source);
     // Without the install file's date nothing can show that it is the newer
     // one: the copy in place stays.
     if (!source_date) return true;

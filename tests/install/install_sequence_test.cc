@@ -101,7 +101,7 @@ TEST_F(InstallSequenceTest, ACompleteRunWorksInTheFixedOrder) {
       "CreateDirectory C:\\TOOLS",
       "RegOpen",
       "RegClose",
-      "ReplaceFile C:\\TOOLS\\setenv.bat",
+      "PutBytesInPlace C:\\TOOLS\\setenv.bat",
       "RunAndWait tar.exe | tar -xfbase.bz2 --use-compress-program=bzip2 "
       "--directory=//C/TOOLS",
       "RunAndWait tar.exe | tar -xfextra.bz2 --use-compress-program=bzip2 "
@@ -115,7 +115,7 @@ TEST_F(InstallSequenceTest, ACompleteRunWorksInTheFixedOrder) {
   expected.push_back("MoveFile base.bz2 -> base.bz2.installed");
   expected.push_back("MoveFile extra.bz2 -> extra.bz2.installed");
   EXPECT_EQ(expected, CallsOf({Op::kFindFirstFile, Op::kFindClose, Op::kCreateDirectory,
-                               Op::kRegOpen, Op::kRegClose, Op::kReplaceFile, Op::kRunAndWait,
+                               Op::kRegOpen, Op::kRegClose, Op::kPutBytesInPlace, Op::kRunAndWait,
                                Op::kMoveFile, Op::kCopyFile}));
   // The run lock is taken before the run looks at anything.
   ASSERT_NE(std::string::npos, CallIndex(Op::kTakeRunLock));
@@ -245,7 +245,7 @@ TEST_F(InstallSequenceTest, AnArchiveThatCannotBeMarkedIsInstalledAllTheSame) {
 // The run goes on, but the user is not told to run a script that is not
 // there.
 TEST_F(InstallSequenceTest, ASetenvThatCannotBeWrittenIsNamedAndTheRunIsIncomplete) {
-  platform_.Fail(Op::kReplaceFile);
+  platform_.Fail(Op::kPutBytesInPlace);
   EXPECT_EQ(1, RunInstall(platform_));
   const std::string transcript = platform_.Transcript();
   EXPECT_NE(std::string::npos, transcript.find("Creating SETENV.BAT...\r\n"
@@ -315,7 +315,7 @@ TEST(InstallSequenceRefusalTest, AMissingFileIsNamedAndNothingChanges) {
         "Run install from the directory that holds the install files.\r\n"
         "Nothing was changed.\r\n";
     EXPECT_EQ(expected, platform.Transcript()) << c.name;
-    for (Op op : {Op::kCreateDirectory, Op::kRegOpen, Op::kReplaceFile, Op::kRunAndWait,
+    for (Op op : {Op::kCreateDirectory, Op::kRegOpen, Op::kPutBytesInPlace, Op::kRunAndWait,
                   Op::kMoveFile, Op::kCopyFile}) {
       EXPECT_EQ(0, platform.CallCount(op)) << c.name << ": " << OpName(op);
     }
@@ -349,7 +349,7 @@ TEST(InstallSequenceRefusalTest, AnInstallDirectoryThatCannotBeMadeChangesNothin
                                                     "Nothing was changed.\r\n"))
         << platform.Transcript();
     EXPECT_EQ(0, platform.CallCount(Op::kRegOpen)) << c.install_dir;
-    EXPECT_EQ(0, platform.CallCount(Op::kReplaceFile)) << c.install_dir;
+    EXPECT_EQ(0, platform.CallCount(Op::kPutBytesInPlace)) << c.install_dir;
     EXPECT_EQ(0, platform.CallCount(Op::kMoveFile)) << c.install_dir;
   }
 }

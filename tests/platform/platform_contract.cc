@@ -12,16 +12,14 @@ namespace {
 std::vector<std::string> Search(Platform& platform, const std::string& pattern) {
   std::vector<std::string> names;
   std::string name;
-  std::unique_ptr<DirectorySearch> search = platform.FindFirstFile(pattern, &name);
+  std::unique_ptr<DirectorySearch> search = platform.FindFirstFile(pattern);
   if (!search) return names;
-  do {
-    names.push_back(name);
-  } while (search->Next(&name));
+  while (search->Next(&name)) names.push_back(name);
   return names;
 }
 
 bool WriteOutput(Platform& platform, const std::string& name, const std::string& bytes) {
-  return platform.ReplaceFile(name, bytes) == ReplaceResult::kReplaced;
+  return platform.PutBytesInPlace(name, bytes) == ReplaceResult::kReplaced;
 }
 
 // 2001-02-03 04:05:06 local time as a DOS date-time: date word
@@ -110,17 +108,17 @@ TEST_P(PlatformContract, SearchFindingNothingGivesNoSearch) {
 
 // Whole-file replacement.
 
-TEST_P(PlatformContract, ReplaceFileWritesANewFileAndNothingElse) {
-  ASSERT_EQ(ReplaceResult::kReplaced, platform().ReplaceFile("setenv.bat", "line\r\n"));
+TEST_P(PlatformContract, PutBytesInPlaceWritesANewFileAndNothingElse) {
+  ASSERT_EQ(ReplaceResult::kReplaced, platform().PutBytesInPlace("setenv.bat", "line\r\n"));
   EXPECT_EQ("line\r\n", world().ReadFile("setenv.bat"));
   EXPECT_EQ((std::vector<std::string>{".", "..", "setenv.bat"}),
             Search(platform(), world().Root() + "*"))
       << "no temporary file is left beside it";
 }
 
-TEST_P(PlatformContract, ReplaceFileReplacesAnEarlierFileWhole) {
+TEST_P(PlatformContract, PutBytesInPlaceReplacesAnEarlierFileWhole) {
   world().MakeFile("setenv.bat", "a much longer earlier script\r\n");
-  ASSERT_EQ(ReplaceResult::kReplaced, platform().ReplaceFile("setenv.bat", "new\r\n"));
+  ASSERT_EQ(ReplaceResult::kReplaced, platform().PutBytesInPlace("setenv.bat", "new\r\n"));
   EXPECT_EQ("new\r\n", world().ReadFile("setenv.bat"));
   EXPECT_EQ((std::vector<std::string>{".", "..", "setenv.bat"}),
             Search(platform(), world().Root() + "*"));
@@ -138,7 +136,7 @@ TEST_P(PlatformContract, AUsersFilesUnderOurNamesAreNeverTouched) {
   world().MakeReadOnly("tar.~po");
   world().MakeFile("report.~pd", "a user's");
   world().MakeFile("source.exe", "the tool");
-  ASSERT_EQ(ReplaceResult::kReplaced, platform().ReplaceFile("setenv.bat", "new\r\n"));
+  ASSERT_EQ(ReplaceResult::kReplaced, platform().PutBytesInPlace("setenv.bat", "new\r\n"));
   ASSERT_EQ(CopyResult::kCopied, platform().CopyFile("source.exe", "tar.exe", true));
   ASSERT_EQ(CopyResult::kCopied, platform().CopyFile("source.exe", "tar.exe", false));
   EXPECT_EQ("new\r\n", world().ReadFile("setenv.bat"));
@@ -179,7 +177,7 @@ TEST_P(PlatformContract, ARecordTidiesWhatAKilledRunMadeAndNothingElse) {
   EXPECT_EQ("the old tar", world().ReadFile("tar.exe"));
   EXPECT_EQ("the new bzip2", world().ReadFile("bzip2.exe"));
   // A run that makes files records them, and its end leaves nothing.
-  ASSERT_EQ(ReplaceResult::kReplaced, platform().ReplaceFile(root + "setenv.bat", "new\r\n"));
+  ASSERT_EQ(ReplaceResult::kReplaced, platform().PutBytesInPlace(root + "setenv.bat", "new\r\n"));
   platform().EndRecord();
   EXPECT_EQ((std::vector<std::string>{".", "..", "bzip2.exe", "cygwinb19.~pd", "report.~pd",
                                       "setenv.bat", "tar.exe"}),
@@ -196,32 +194,32 @@ TEST_P(PlatformContract, AUsersFileAtTheRecordsNameIsLeftAlone) {
   EXPECT_EQ("keep", world().ReadFile("important.txt"));
 }
 
-TEST_P(PlatformContract, ReplaceFileNeedsItsDirectory) {
-  EXPECT_EQ(ReplaceResult::kFailed, platform().ReplaceFile("missing\\setenv.bat", "x"));
+TEST_P(PlatformContract, PutBytesInPlaceNeedsItsDirectory) {
+  EXPECT_EQ(ReplaceResult::kFailed, platform().PutBytesInPlace("missing\\setenv.bat", "x"));
   EXPECT_FALSE(world().Exists("missing"));
 }
 
-TEST_P(PlatformContract, ReplaceFileKeepsAReadOnlyFile) {
+TEST_P(PlatformContract, PutBytesInPlaceKeepsAReadOnlyFile) {
   world().MakeFile("setenv.bat", "kept");
   world().MakeReadOnly("setenv.bat");
-  EXPECT_EQ(ReplaceResult::kKeptReadOnly, platform().ReplaceFile("setenv.bat", "new"));
+  EXPECT_EQ(ReplaceResult::kKeptReadOnly, platform().PutBytesInPlace("setenv.bat", "new"));
   EXPECT_EQ("kept", world().ReadFile("setenv.bat"));
 }
 
-TEST_P(PlatformContract, ReplaceFileLeavesADirectoryAlone) {
+TEST_P(PlatformContract, PutBytesInPlaceLeavesADirectoryAlone) {
   world().MakeDirectory("setenv.bat");
-  EXPECT_EQ(ReplaceResult::kFailed, platform().ReplaceFile("setenv.bat", "new"));
+  EXPECT_EQ(ReplaceResult::kFailed, platform().PutBytesInPlace("setenv.bat", "new"));
   EXPECT_TRUE(world().IsDirectory("setenv.bat"));
 }
 
 // A link at the name (possibly planted by an archive) is replaced itself;
 // the file it points to, anywhere, is never written.
-TEST_P(PlatformContract, ReplaceFileNeverWritesThroughALink) {
+TEST_P(PlatformContract, PutBytesInPlaceNeverWritesThroughALink) {
   world().MakeFile("elsewhere.txt", "not yours");
   if (!world().MakeLink("setenv.bat", "elsewhere.txt")) {
     GTEST_SKIP() << "no file links here";
   }
-  ASSERT_EQ(ReplaceResult::kReplaced, platform().ReplaceFile("setenv.bat", "new"));
+  ASSERT_EQ(ReplaceResult::kReplaced, platform().PutBytesInPlace("setenv.bat", "new"));
   EXPECT_EQ("new", world().ReadFile("setenv.bat"));
   EXPECT_EQ("not yours", world().ReadFile("elsewhere.txt"));
 }
@@ -231,30 +229,30 @@ TEST_P(PlatformContract, ReplaceFileNeverWritesThroughALink) {
 TEST_P(PlatformContract, FileDatesAreLocalDosDateTimes) {
   world().MakeFile("tar.exe", "x");
   world().SetWriteTime("tar.exe", k20010203040506);
-  EXPECT_EQ(kDos20010203040506, platform().FileDate("tar.exe"));
-  EXPECT_EQ(kDos20010203040506, platform().FindFileDate("tar.exe"));
+  EXPECT_EQ(kDos20010203040506, platform().OpenedFileDate("tar.exe"));
+  EXPECT_EQ(kDos20010203040506, platform().EntryDate("tar.exe"));
 }
 
 TEST_P(PlatformContract, FileDatesGoInTwoSecondSteps) {
   world().MakeFile("tar.exe", "x");
   world().SetWriteTime("tar.exe", {2001, 2, 3, 4, 5, 7});
-  EXPECT_EQ(kDos20010203040506, platform().FileDate("tar.exe"));
-  EXPECT_EQ(kDos20010203040506, platform().FindFileDate("tar.exe"));
+  EXPECT_EQ(kDos20010203040506, platform().OpenedFileDate("tar.exe"));
+  EXPECT_EQ(kDos20010203040506, platform().EntryDate("tar.exe"));
 }
 
 TEST_P(PlatformContract, ADateBefore1980CannotBeHeld) {
   world().MakeFile("tar.exe", "x");
   world().SetWriteTime("tar.exe", {1975, 6, 1, 12, 0, 0});
-  EXPECT_EQ(std::nullopt, platform().FileDate("tar.exe"));
-  EXPECT_EQ(std::nullopt, platform().FindFileDate("tar.exe"));
+  EXPECT_EQ(std::nullopt, platform().OpenedFileDate("tar.exe"));
+  EXPECT_EQ(std::nullopt, platform().EntryDate("tar.exe"));
 }
 
 TEST_P(PlatformContract, ADirectoryOrNothingHasNoFileDate) {
   world().MakeDirectory("bin");
-  EXPECT_EQ(std::nullopt, platform().FileDate("bin"));
-  EXPECT_EQ(std::nullopt, platform().FindFileDate("bin"));
-  EXPECT_EQ(std::nullopt, platform().FileDate("missing"));
-  EXPECT_EQ(std::nullopt, platform().FindFileDate("missing"));
+  EXPECT_EQ(std::nullopt, platform().OpenedFileDate("bin"));
+  EXPECT_EQ(std::nullopt, platform().EntryDate("bin"));
+  EXPECT_EQ(std::nullopt, platform().OpenedFileDate("missing"));
+  EXPECT_EQ(std::nullopt, platform().EntryDate("missing"));
 }
 
 // Copies.
@@ -265,7 +263,7 @@ TEST_P(PlatformContract, CopyCarriesContentsAndDate) {
   world().MakeDirectory("bin");
   EXPECT_EQ(platform().CopyFile("tar.exe", "bin\\tar.exe", true), CopyResult::kCopied);
   EXPECT_EQ("the tool", world().ReadFile("bin\\tar.exe"));
-  EXPECT_EQ(kDos20010203040506, platform().FileDate("bin\\tar.exe"));
+  EXPECT_EQ(kDos20010203040506, platform().OpenedFileDate("bin\\tar.exe"));
 }
 
 TEST_P(PlatformContract, CopyFailIfExistsKeepsTheDestination) {

@@ -66,7 +66,8 @@ class FakeSearch : public DirectorySearch {
 
   bool Next(std::string* name) override {
     if (ended_) ADD_FAILURE() << "FindNextFile after the search had ended";
-    if (platform_.Record(Op::kFindNextFile) || next_ >= names_.size()) {
+    // The first entry came with the search's start (FindFirstFileA).
+    if ((next_ > 0 && platform_.Record(Op::kFindNextFile)) || next_ >= names_.size()) {
       ended_ = true;
       return false;
     }
@@ -77,7 +78,7 @@ class FakeSearch : public DirectorySearch {
  private:
   FakePlatform& platform_;
   std::vector<std::string> names_;
-  std::size_t next_ = 1;
+  std::size_t next_ = 0;
   bool ended_ = false;
 };
 
@@ -173,16 +174,16 @@ const char* OpName(Op op) {
       return "FindClose";
     case Op::kFullPath:
       return "FullPath";
-    case Op::kReplaceFile:
-      return "ReplaceFile";
+    case Op::kPutBytesInPlace:
+      return "PutBytesInPlace";
     case Op::kToOemText:
       return "ToOemText";
     case Op::kShortPath:
       return "ShortPath";
-    case Op::kFindFileDate:
-      return "FindFileDate";
-    case Op::kFileDate:
-      return "FileDate";
+    case Op::kEntryDate:
+      return "EntryDate";
+    case Op::kOpenedFileDate:
+      return "OpenedFileDate";
     case Op::kCopyFile:
       return "CopyFile";
     case Op::kBeginRecord:
@@ -578,8 +579,7 @@ bool FakePlatform::MoveFile(const std::string& from, const std::string& to) {
   return true;
 }
 
-std::unique_ptr<DirectorySearch> FakePlatform::FindFirstFile(const std::string& pattern,
-                                                             std::string* first_name) {
+std::unique_ptr<DirectorySearch> FakePlatform::FindFirstFile(const std::string& pattern) {
   if (Record(Op::kFindFirstFile, pattern)) return nullptr;
   std::string p = pattern;
   std::replace(p.begin(), p.end(), '/', '\\');
@@ -611,7 +611,6 @@ std::unique_ptr<DirectorySearch> FakePlatform::FindFirstFile(const std::string& 
   }
   if (names.empty()) return nullptr;
   if (!search_in_making_order) std::sort(names.begin(), names.end(), SearchesBefore);
-  *first_name = names.front();
   return std::make_unique<FakeSearch>(*this, names);
 }
 
@@ -629,9 +628,9 @@ std::string FakePlatform::FullPath(const std::string& path) {
   return current_directory_ + "\\" + path;
 }
 
-ReplaceResult FakePlatform::ReplaceFile(const std::string& path, const std::string& bytes) {
+ReplaceResult FakePlatform::PutBytesInPlace(const std::string& path, const std::string& bytes) {
   // A failure is as a full disk: nothing changes.
-  if (Record(Op::kReplaceFile, path)) return ReplaceResult::kFailed;
+  if (Record(Op::kPutBytesInPlace, path)) return ReplaceResult::kFailed;
   switch (PutInPlace(*files_, *record_, path, true, [&](const std::string& temp) {
     return files_->WriteNew(temp, bytes, std::string());
   })) {
@@ -675,15 +674,15 @@ std::string FakePlatform::ShortPath(const std::string& path) {
   return found == short_paths.end() || Find(path) == nullptr ? std::string() : found->second;
 }
 
-std::optional<std::uint32_t> FakePlatform::FindFileDate(const std::string& path) {
-  if (Record(Op::kFindFileDate, path)) return std::nullopt;
+std::optional<std::uint32_t> FakePlatform::EntryDate(const std::string& path) {
+  if (Record(Op::kEntryDate, path)) return std::nullopt;
   const FakeEntry* entry = Find(path);
   if (entry == nullptr || entry->directory) return std::nullopt;
   return entry->date;
 }
 
-std::optional<std::uint32_t> FakePlatform::FileDate(const std::string& path) {
-  if (Record(Op::kFileDate, path)) return std::nullopt;
+std::optional<std::uint32_t> FakePlatform::OpenedFileDate(const std::string& path) {
+  if (Record(Op::kOpenedFileDate, path)) return std::nullopt;
   const FakeEntry* entry = Find(path);
   if (entry == nullptr || entry->directory) return std::nullopt;  // no handle to a directory
   if (entry->in_use) return std::nullopt;  // held with no sharing: it cannot be opened

@@ -36,11 +36,11 @@ enum class Op {
   kFindNextFile,
   kFindClose,
   kFullPath,
-  kReplaceFile,
+  kPutBytesInPlace,
   kToOemText,
   kShortPath,
-  kFindFileDate,
-  kFileDate,
+  kEntryDate,
+  kOpenedFileDate,
   kCopyFile,
   kBeginRecord,
   kEndRecord,
@@ -217,14 +217,13 @@ class FakePlatform : public Platform {
   RunLock TakeRunLock(bool wait) override;
   bool CreateDirectory(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
-  std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern,
-                                                 std::string* first_name) override;
+  std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern) override;
   std::string FullPath(const std::string& path) override;
-  ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) override;
+  ReplaceResult PutBytesInPlace(const std::string& path, const std::string& bytes) override;
   std::optional<std::string> ToOemText(const std::string& text) override;
   std::string ShortPath(const std::string& path) override;
-  std::optional<std::uint32_t> FindFileDate(const std::string& path) override;
-  std::optional<std::uint32_t> FileDate(const std::string& path) override;
+  std::optional<std::uint32_t> EntryDate(const std::string& path) override;
+  std::optional<std::uint32_t> OpenedFileDate(const std::string& path) override;
   CopyResult CopyFile(const std::string& source, const std::string& destination,
                       bool fail_if_exists) override;
   bool BeginRecord(const std::string& dir) override;

@@ -74,7 +74,7 @@ class ListedSearch : public DirectorySearch {
 
  private:
   std::vector<std::string> names_;
-  std::size_t next_ = 1;  // The first entry went out with the search's start.
+  std::size_t next_ = 0;
 };
 
 // A last-write time as a DOS date-time in local time, date word high;
@@ -102,7 +102,10 @@ bool ReadByte(char* c) {
 
 class PosixPlatform : public Platform {
  public:
-  explicit PosixPlatform(std::vector<std::string> argv) : argv_(std::move(argv)) {}
+  // The store is the current user's registry; where it lies is settled once,
+  // when the platform is made.
+  PosixPlatform(std::vector<std::string> argv, std::string store_path)
+      : argv_(std::move(argv)), store_path_(std::move(store_path)) {}
 
   std::string CommandLine() override { return JoinCommandLine(argv_); }
 
@@ -199,8 +202,7 @@ class PosixPlatform : public Platform {
     return RenameNoReplace(from, to);
   }
 
-  std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern,
-                                                 std::string* first_name) override {
+  std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern) override {
     const std::string native = NativePath(pattern);
     const std::size_t slash = native.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : native.substr(0, slash + 1);
@@ -218,7 +220,6 @@ class PosixPlatform : public Platform {
     closedir(listing);
     if (names.empty()) return nullptr;
     std::sort(names.begin(), names.end(), SearchesBefore);
-    *first_name = names.front();
     return std::make_unique<ListedSearch>(std::move(names));
   }
 
@@ -232,7 +233,7 @@ class PosixPlatform : public Platform {
     return full + native;
   }
 
-  ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) override {
+  ReplaceResult PutBytesInPlace(const std::string& path, const std::string& bytes) override {
     const std::string target = NativePath(path);
     switch (PutInPlace(files_, record_, target, true, [&](const std::string& temp) {
       return files_.WriteNew(temp, bytes, std::string());
@@ -252,13 +253,13 @@ class PosixPlatform : public Platform {
   // Nor short names.
   std::string ShortPath(const std::string& /*path*/) override { return std::string(); }
 
-  std::optional<std::uint32_t> FindFileDate(const std::string& path) override {
+  std::optional<std::uint32_t> EntryDate(const std::string& path) override {
     struct stat info {};
     if (stat(NativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return DosDateTime(info.st_mtime);
   }
 
-  std::optional<std::uint32_t> FileDate(const std::string& path) override {
+  std::optional<std::uint32_t> OpenedFileDate(const std::string& path) override {
     // Without waiting on a FIFO, and without a date for anything but a
     // regular file: Windows opens no handle to a directory this way.
     const FileDescriptor fd(open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -337,7 +338,7 @@ class PosixPlatform : public Platform {
 
  private:
   std::vector<std::string> argv_;
-  const std::string store_path_ = RegistryStorePath();
+  const std::string store_path_;
   FileDescriptor run_lock_;
   PosixFiles files_;
   PlacementRecord record_{files_};
@@ -353,7 +354,8 @@ std::unique_ptr<Platform> MakeSystemPlatform(int argc, char** argv) {
   // A parent that ignores SIGCHLD would have the children reaped unseen, and
   // no archive tool's end could be waited for.
   std::signal(SIGCHLD, SIG_DFL);
-  return std::make_unique<PosixPlatform>(std::vector<std::string>(argv, argv + argc));
+  return std::make_unique<PosixPlatform>(std::vector<std::string>(argv, argv + argc),
+                                         RegistryStorePath());
 }
 
 }  // namespace pendrake

@@ -28,12 +28,17 @@ namespace {
 
 class Win32Search : public DirectorySearch {
  public:
-  explicit Win32Search(HANDLE handle) : handle_(handle) {}
+  Win32Search(HANDLE handle, std::string first) : handle_(handle), first_(std::move(first)) {}
   ~Win32Search() override { FindClose(handle_); }
   Win32Search(const Win32Search&) = delete;
   Win32Search& operator=(const Win32Search&) = delete;
 
   bool Next(std::string* name) override {
+    if (first_) {
+      *name = std::move(*first_);
+      first_.reset();
+      return true;
+    }
     WIN32_FIND_DATAA entry;
     if (!FindNextFileA(handle_, &entry)) return false;
     *name = entry.cFileName;
@@ -42,6 +47,7 @@ class Win32Search : public DirectorySearch {
 
  private:
   HANDLE handle_;
+  std::optional<std::string> first_;  // found by FindFirstFileA, not yet given
 };
 
 // Writes all bytes, going on after short writes.
@@ -326,18 +332,16 @@ class Win32Platform : public Platform {
     return MoveFileA(from.c_str(), to.c_str()) != 0;
   }
 
-  std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern,
-                                                 std::string* first_name) override {
+  std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern) override {
     WIN32_FIND_DATAA entry;
     const HANDLE handle = FindFirstFileA(pattern.c_str(), &entry);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    *first_name = entry.cFileName;
-    return std::make_unique<Win32Search>(handle);
+    return std::make_unique<Win32Search>(handle, entry.cFileName);
   }
 
   std::string FullPath(const std::string& path) override { return FullPathOf(path); }
 
-  ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) override {
+  ReplaceResult PutBytesInPlace(const std::string& path, const std::string& bytes) override {
     switch (PutInPlace(files_, record_, path, true, [&](const std::string& temp) {
       return files_.WriteNew(temp, bytes, std::string());
     })) {
@@ -386,7 +390,7 @@ class Win32Platform : public Platform {
     return std::string(buffer.data(), length);
   }
 
-  std::optional<std::uint32_t> FindFileDate(const std::string& path) override {
+  std::optional<std::uint32_t> EntryDate(const std::string& path) override {
     WIN32_FIND_DATAA entry;
     const HANDLE search = FindFirstFileA(path.c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -395,7 +399,7 @@ class Win32Platform : public Platform {
     return DosDateTime(entry.ftLastWriteTime);
   }
 
-  std::optional<std::uint32_t> FileDate(const std::string& path) override {
+  std::optional<std::uint32_t> OpenedFileDate(const std::string& path) override {
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
