@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pendrake {
 
@@ -55,12 +56,20 @@ class FilePrimitives {
   virtual PlaceEntry Inspect(const std::string& path) = 0;
   /// Whether the system's file calls take `path` (MAX_PATH on Windows).
   virtual bool FitsPathLimit(const std::string& path) = 0;
-  /// Makes the new file `path`, never over an existing entry, holding
-  /// `bytes`, and puts it on disk. Where files have modes and owners, it
-  /// takes those of the file `model` when there is one (`model` may be
-  /// empty).
-  virtual bool WriteNew(const std::string& path, const std::string& bytes,
-                        const std::string& model) = 0;
+  /// Gives a new file's bytes, piece by piece, to `write`, so that a large
+  /// file is never whole in memory.
+  using Produce = std::function<void(const std::function<void(std::string_view)>& write)>;
+  /// Makes the new file `path`, never over an existing entry, holding what
+  /// `produce` gives, and puts it on disk. Where files have modes and
+  /// owners, it takes those of the file `model` when there is one (`model`
+  /// may be empty).
+  virtual bool WriteNewFrom(const std::string& path, const Produce& produce,
+                            const std::string& model) = 0;
+  /// WriteNewFrom with the bytes at hand.
+  bool WriteNew(const std::string& path, const std::string& bytes, const std::string& model) {
+    return WriteNewFrom(
+        path, [&](const std::function<void(std::string_view)>& write) { write(bytes); }, model);
+  }
   /// Makes the new file `path` as a copy of `source`, its contents and
   /// last-write time, never read-only, and puts it on disk.
   virtual bool CopyNew(const std::string& source, const std::string& path) = 0;

@@ -233,8 +233,10 @@ class FakePlatform::Files : public FilePrimitives {
     return p_.FitsPathLimit(p_.Resolve(path));
   }
 
-  bool WriteNew(const std::string& path, const std::string& bytes,
-                const std::string& /*model*/) override {
+  bool WriteNewFrom(const std::string& path, const Produce& produce,
+                    const std::string& /*model*/) override {
+    std::string bytes;
+    produce([&](std::string_view piece) { bytes.append(piece); });
     const std::string full = p_.Resolve(path);
     if (p_.Find(full) != nullptr || !p_.ParentIsDirectory(full) || !p_.FitsPathLimit(full)) {
       return false;

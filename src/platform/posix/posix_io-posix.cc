@@ -116,12 +116,22 @@ PlaceEntry PosixFiles::Inspect(const std::string& path) {
 
 bool PosixFiles::FitsPathLimit(const std::string& /*path*/) { return true; }
 
-bool PosixFiles::WriteNew(const std::string& path, const std::string& bytes,
-                          const std::string& model) {
+bool PosixFiles::WriteNewFrom(const std::string& path, const Produce& produce,
+                              const std::string& model) {
   const FileDescriptor fd(
       open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd.valid()) return false;
-  bool written = WriteAll(fd.get(), bytes.data(), bytes.size());
+  // Through a buffer: a few large writes, whatever the pieces.
+  std::string buffer;
+  bool written = true;
+  produce([&](std::string_view piece) {
+    buffer.append(piece);
+    if (buffer.size() >= 65536) {
+      written = written && WriteAll(fd.get(), buffer.data(), buffer.size());
+      buffer.clear();
+    }
+  });
+  written = written && WriteAll(fd.get(), buffer.data(), buffer.size());
   struct stat existing {};
   if (written && stat(model.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
     written = fchmod(fd.get(), existing.st_mode & 07777) == 0;

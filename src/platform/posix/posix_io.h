@@ -65,8 +65,8 @@ class PosixFiles : public FilePrimitives {
  public:
   PlaceEntry Inspect(const std::string& path) override;
   bool FitsPathLimit(const std::string& path) override;
-  bool WriteNew(const std::string& path, const std::string& bytes,
-                const std::string& model) override;
+  bool WriteNewFrom(const std::string& path, const Produce& produce,
+                    const std::string& model) override;
   bool CopyNew(const std::string& source, const std::string& path) override;
   RenameResult Rename(const std::string& from, const std::string& to, bool replace) override;
   bool Remove(const std::string& path) override;

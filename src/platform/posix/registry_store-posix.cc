@@ -138,9 +138,14 @@ class StoreRegistry : public Registry {
 
   // In the store's place, whole, with the old store's mode and owner.
   bool Write() {
-    const std::string text = WriteRegedit4(*tree_);
+    // Streamed out: the store is never in memory twice.
     return PutInPlace(files_, record_, path_, true, [&](const std::string& temp) {
-             return files_.WriteNew(temp, text, path_);
+             return files_.WriteNewFrom(
+                 temp,
+                 [&](const std::function<void(std::string_view)>& write) {
+                   WriteRegedit4(*tree_, write);
+                 },
+                 path_);
            }) == PlaceResult::kPlaced;
   }
 

@@ -168,13 +168,16 @@ class Win32Files : public FilePrimitives {
     return CharacterCount(path, lead_) < MAX_PATH;
   }
 
-  bool WriteNew(const std::string& path, const std::string& bytes,
-                const std::string& /*model*/) override {
+  bool WriteNewFrom(const std::string& path, const Produce& produce,
+                    const std::string& /*model*/) override {
     // Shared with no one while it is written.
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    const bool written = WriteAll(file, bytes) && FlushFileBuffers(file) != 0;
+    bool written = true;
+    produce(
+        [&](std::string_view piece) { written = written && WriteAll(file, std::string(piece)); });
+    written = written && FlushFileBuffers(file) != 0;
     return CloseHandle(file) != 0 && written;
   }
 

@@ -231,8 +231,10 @@ TEST_F(RegistryStoreTest, TheStoreIsWrittenWholeWhenFlushedAndAtItsEnd) {
 // Files whose new forms cannot be written, as on a full disk.
 class FullDisk : public PosixFiles {
  public:
-  bool WriteNew(const std::string& path, const std::string& bytes,
-                const std::string& model) override {
+  bool WriteNewFrom(const std::string& path, const Produce& produce,
+                    const std::string& model) override {
+    std::string bytes;
+    produce([&](std::string_view piece) { bytes.append(piece); });
     // Half of it reaches the file before the disk is full.
     PosixFiles::WriteNew(path, bytes.substr(0, bytes.size() / 2), model);
     return false;
