@@ -236,7 +236,12 @@ class FullDisk : public PosixFiles {
     std::string bytes;
     produce([&](std::string_view piece) { bytes.append(piece); });
     // Half of it reaches the file before the disk is full.
-    PosixFiles::WriteNew(path, bytes.substr(0, bytes.size() / 2), model);
+    PosixFiles::WriteNewFrom(
+        path,
+        [&](const std::function<void(std::string_view)>& write) {
+          write(std::string_view(bytes).substr(0, bytes.size() / 2));
+        },
+        model);
     return false;
   }
 };
