@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/posix/posix_io.h"
 #include "platform/posix/registry_store.h"
 #include "platform/regedit4.h"
 
@@ -27,8 +28,7 @@ std::string ReadAll(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  // As the store reads a text that no run of ours was appending to: whole,
-  // to its last byte.
+  // As the store reads it: whole, to its last byte.
   const std::optional<pendrake::RegistryTree> tree = pendrake::ParseRegedit4(text);
   if (tree) {
     const std::string written = pendrake::WriteRegedit4(*tree);
@@ -50,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out << text;
   }
   {
-    std::unique_ptr<pendrake::Registry> registry = pendrake::OpenRegistryStore(store);
+    pendrake::PosixFiles files;
+    pendrake::PlacementRecord record(files);
+    std::unique_ptr<pendrake::Registry> registry =
+        pendrake::OpenRegistryStore(store, -1, files, record);
     if (registry->CreateKey("Software\\x") || registry->WriteString("v", "x") ||
         registry->DeleteTree("Software")) {
       std::abort();
