@@ -12,10 +12,12 @@ namespace {
 // What stands at a path.
 enum class Entry { kNone, kFile, kOther };
 
+// A directory search finds the entry by its name; only a directory has
+// entries of its own to find (".", "..").
 Entry EntryAt(Platform& platform, const std::string& path) {
-  if (platform.FindFileDate(path)) return Entry::kFile;
   std::string name;
-  return platform.FindFirstFile(path, &name) ? Entry::kOther : Entry::kNone;
+  if (!platform.FindFirstFile(path, &name)) return Entry::kNone;
+  return platform.FindFirstFile(path + "\\*", &name) ? Entry::kOther : Entry::kFile;
 }
 
 }  // namespace
