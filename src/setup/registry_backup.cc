@@ -54,7 +54,8 @@ std::optional<std::string> RegistryBackupText(Registry& registry, const std::str
     for (RegistryValue& value : values) {
       if (!tree.SetValue(key, std::move(value))) return std::nullopt;
     }
-    for (const std::string& name : subkeys) pending.push_back(key + "\\" + name);
+    for (const std::string& name : subkeys)
+      pending.push_back(std::string(key).append("\\").append(name));
   }
   return ExportKeyTree(tree, path);
 }

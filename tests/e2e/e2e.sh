@@ -801,8 +801,9 @@ cdrom)
 
 long_paths)
   # Every file whose path fits MAX_PATH (259 characters) is written, through
-  # temporaries of the same length; a target beyond it is the only failure,
-  # and named.
+  # temporaries of the same length. A directory too long to hold the saved
+  # registry tree (28 characters more) ends the run before the registry is
+  # touched: its tools bin directory could not hold the install files either.
   # long_dir N: an install directory of N characters.
   # Named after this test's own work directory: the prefix outlives it.
   tag=pd-${work##*.}
@@ -828,18 +829,20 @@ long_paths)
       expect_status "$length characters, newer install files" 0 "$status"
       grep -q 'Unable' "$work/out" && fail "$length, newer install files: $(cat "$work/out")"
       ;;
-    244)
+    244 | 250)
       expect_status "$length characters" 1 "$status"
-      expect_file "$unix/setenv.bat"
-      for file in "${unable_all[@]}"; do
-        grep -q "^Unable to copy $file"$'\r'"\$" "$work/out" || fail "$length: $file not named"
-      done
-      grep -q 'SETENV' <(grep Unable "$work/out") && fail "$length: setenv.bat fits and was refused"
-      ;;
-    250)
-      expect_status "$length characters" 1 "$status"
-      grep -q $'^Unable to create SETENV.BAT\r$' "$work/out" || fail "$length: setenv.bat not named"
+      crlf "Creating Registry Entries..." \
+        "Unable to save the registry entries to $dir\\registry-before-install.reg" \
+        "The registry was not changed and nothing was installed." >"$work/expected"
+      tail -n 3 "$work/out" >"$work/ending"
+      expect_same "$length: the ending" "$work/expected" "$work/ending"
       expect_no_entry "$unix/setenv.bat"
+      expect_no_entry "$unix/pendrake"
+      expect_file "$dist/base.bz2"
+      # The mount table is still the one the 230-character run wrote.
+      registry_dump >"$work/registry"
+      expected_registry "$(long_dir 230)" >"$work/expected"
+      expect_same "$length: registry" "$work/expected" "$work/registry"
       ;;
     esac
     [ -z "$(find "$unix" "$bin" -maxdepth 1 -name '*~p*' 2>/dev/null)" ] ||
