@@ -75,7 +75,8 @@ class Win32Registry : public Registry {
       }
       if (status != ERROR_SUCCESS) break;
       std::string name(buffer.data(), length);
-      if (!IsLink(path.empty() ? name : path + "\\" + name)) found.push_back(std::move(name));
+      const std::string below = path.empty() ? name : std::string(path).append("\\").append(name);
+      if (!IsLink(below)) found.push_back(std::move(name));
       ++index;
     }
     RegCloseKey(key);
