@@ -7,20 +7,6 @@
 #include "platform/regedit4.h"
 
 namespace pendrake {
-namespace {
-
-// What stands at a path.
-enum class Entry { kNone, kFile, kOther };
-
-// A directory search finds the entry by its name; only a directory has
-// entries of its own to find (".", "..").
-Entry EntryAt(Platform& platform, const std::string& path) {
-  std::string name;
-  if (!platform.FindFirstFile(path, &name)) return Entry::kNone;
-  return platform.FindFirstFile(path + "\\*", &name) ? Entry::kOther : Entry::kFile;
-}
-
-}  // namespace
 
 std::string RegistryBackupPath(const std::string& install_dir, const LeadBytes& lead) {
   // A root directory (C:\) or one typed with its separator has it already.
@@ -62,12 +48,12 @@ std::optional<std::string> RegistryBackupText(Registry& registry, const std::str
 
 bool SaveRegistryBackup(Platform& platform, Registry& registry, const std::string& path,
                         const std::string& file) {
-  switch (EntryAt(platform, file)) {
-    case Entry::kFile:
+  switch (platform.KindOf(file)) {
+    case EntryKind::kFile:
       return true;  // an earlier run's, from before the first install: it stays
-    case Entry::kOther:
+    case EntryKind::kDirectory:
       return false;
-    case Entry::kNone:
+    case EntryKind::kMissing:
       break;
   }
   const std::optional<std::string> text = RegistryBackupText(registry, path);

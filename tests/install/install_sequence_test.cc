@@ -101,7 +101,6 @@ TEST_F(InstallSequenceTest, ACompleteRunWorksInTheFixedOrder) {
       "CreateDirectory C:\\TOOLS",
       "RegOpen",
       // The old tree's copy, before the tree goes.
-      "FindFirstFile C:\\TOOLS\\registry-before-install.reg",
       "ReplaceFile C:\\TOOLS\\registry-before-install.reg",
       "RegClose",
       "PutBytesInPlace C:\\TOOLS\\setenv.bat",
