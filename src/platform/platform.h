@@ -10,9 +10,11 @@
 //
 // Each kind of answer reports failure in one shape:
 // - An action answers whether it was done (bool). One with more outcomes
-//   than done and not done has its own enum (ReplaceResult, KeyRead); one whose
+//   than done and not done has its own enum (ReplaceResult); one whose
 //   failure nobody could act on answers nothing (ReadConsoleLine,
 //   EndRecord).
+// - A registry read answers a KeyRead, which tells a key that is not there
+//   from one that could not be read, and fills its answer when read.
 // - A path answers empty when there is none: an existing path is never
 //   empty (ProgramFilePath, FullPath, ShortPath).
 // - Any other answer that may be missing, and whose empty or zero form is a

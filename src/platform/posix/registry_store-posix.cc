@@ -97,15 +97,17 @@ class StoreRegistry : public Registry {
 
   KeyRead ListSubkeys(const std::string& path, std::vector<std::string>* names) override {
     const KeyRead read = Readable(path);
-    if (read == KeyRead::kRead)
+    if (read == KeyRead::kRead) {
       *names = tree_ ? tree_->SubkeyNames(path) : std::vector<std::string>();
+    }
     return read;
   }
 
   KeyRead ListValues(const std::string& path, std::vector<RegistryValue>* values) override {
     const KeyRead read = Readable(path);
-    if (read == KeyRead::kRead)
+    if (read == KeyRead::kRead) {
       *values = tree_ ? tree_->Values(path) : std::vector<RegistryValue>();
+    }
     return read;
   }
 
