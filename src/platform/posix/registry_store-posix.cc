@@ -181,7 +181,7 @@ class StoreRegistry : public Registry {
   PlacementRecord& record_;
   std::string path_;
   FileDescriptor lock_fd_;
-  bool absent_ = false;  // there is no store, and it may not be made
+  bool absent_ = false;               // there is no store, and it may not be made
   std::optional<RegistryTree> tree_;  // nothing: the store cannot be used
   std::optional<std::string> current_;
   bool changed_ = false;
