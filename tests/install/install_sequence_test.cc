@@ -101,7 +101,7 @@ TEST_F(InstallSequenceTest, ACompleteRunWorksInTheFixedOrder) {
       "CreateDirectory C:\\TOOLS",
       "RegOpen",
       // The old tree's copy, before the tree goes.
-      "ReplaceFile C:\\TOOLS\\registry-before-install.reg",
+      "PutBytesInPlace C:\\TOOLS\\registry-before-install.reg",
       "RegClose",
       "PutBytesInPlace C:\\TOOLS\\setenv.bat",
       "RunAndWait tar.exe | tar -xfbase.bz2 --use-compress-program=bzip2 "

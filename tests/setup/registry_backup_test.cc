@@ -150,7 +150,7 @@ TEST(RegistryBackupTest, ATreeThatCannotBeSavedStaysAndTheRunEnds) {
     std::function<void(FakePlatform&)> fault;
   };
   const Case cases[] = {
-      {"the file cannot be written", [](FakePlatform& p) { p.Fail(Op::kReplaceFile, 1); }},
+      {"the file cannot be written", [](FakePlatform& p) { p.Fail(Op::kPutBytesInPlace, 1); }},
       {"a directory has its name",
        [](FakePlatform& p) {
          p.AddDirectory("C:\\TOOLS");
