@@ -15,6 +15,7 @@
 #include "setup/environment_script.h"
 #include "setup/install_files.h"
 #include "setup/mount_table.h"
+#include "setup/registry_backup.h"
 
 namespace pendrake {
 namespace {
@@ -124,7 +125,13 @@ int InstallSequence(Console& console, Platform& platform) {
   }
 
   console.WriteLine("Creating Registry Entries...");
-  WriteMountTable(platform, full_dir);
+  if (!WriteMountTable(platform, full_dir)) {
+    // The old tree stays: without its copy it could not be put back.
+    console.WriteLine("Unable to save the registry entries to " +
+                      RegistryBackupPath(InstallDir, platform.AnsiLeadBytes()));
+    console.WriteLine("The registry was not changed and nothing was installed.");
+    return 1;
+  }
 
   console.WriteLine("Creating SETENV.BAT...");
   // The run goes on without it, but is not complete: the user would be

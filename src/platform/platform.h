@@ -13,6 +13,8 @@
 //   than done and not done has its own enum (ReplaceResult); one whose
 //   failure nobody could act on answers nothing (ReadConsoleLine,
 //   EndRecord).
+// - A registry read answers a KeyRead, which tells a key that is not there
+//   from one that could not be read, and fills its answer when read.
 // - A path answers empty when there is none: an existing path is never
 //   empty (ProgramFilePath, FullPath, ShortPath).
 // - Any other answer that may be missing, and whose empty or zero form is a
@@ -31,8 +33,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/paths.h"
+#include "platform/registry_value.h"
 
 namespace pendrake {
 
@@ -54,12 +58,29 @@ struct ProcessResult {
   std::uint32_t exit_status = 0;
 };
 
+/// How reading a registry key ended.
+enum class KeyRead {
+  kRead,
+  /// There is no such key.
+  kMissing,
+  /// The key is there but could not be read whole.
+  kFailed,
+};
+
 /// The current user's registry (HKEY_CURRENT_USER) with at most one current
 /// key; destroying it closes that key. Key paths are relative to the root,
 /// components separated by "\".
 class Registry {
  public:
   virtual ~Registry() = default;
+  /// The names of the key's subkeys, in the registry's order (RegEnumKeyExA).
+  /// A registry link (Windows NT) among them is left out: it is no key of
+  /// the tree, and what it names lies elsewhere. The current key stays.
+  virtual KeyRead ListSubkeys(const std::string& path, std::vector<std::string>* names) = 0;
+  /// The key's values in the registry's order, with their types and bytes as
+  /// stored (RegEnumValueA), a REG_SZ without its closing NUL; the default
+  /// value has the empty name. The current key stays.
+  virtual KeyRead ListValues(const std::string& path, std::vector<RegistryValue>* values) = 0;
   /// Deletes the key with every key below it, at any depth; a key that cannot
   /// be deleted is left with what is below it. Returns whether the key itself
   /// was deleted.

@@ -301,7 +301,7 @@ class Regedit4Reader {
     std::size_t key = kNone;
     std::vector<std::string> names;  // of the values in the key's lines
     while (lines.Next(&line)) {
-      if (line.empty()) continue;
+      if (line.empty() || line.front() == ';') continue;
       if (line.front() == '[') {
         const bool deletion = line.size() > 1 && line[1] == '-';
         const std::optional<std::string_view> path = HeadPath(line.substr(deletion ? 2 : 1));
@@ -461,6 +461,22 @@ std::vector<RegistryValue> RegistryTree::Values(const std::string& path) const {
   return ValuesOf(keys_[found]);
 }
 
+std::vector<std::string> RegistryTree::SubkeyNames(const std::string& path) const {
+  std::vector<std::string> names;
+  const std::size_t found = Find(path);
+  if (found == keys_.size()) return names;
+  // The keys below one follow it, before any key that is not below it.
+  const std::string_view top = PathOf(keys_[found]);
+  const std::size_t skip = top.empty() ? 0 : top.size() + 1;
+  for (std::size_t i = found + 1; i < keys_.size(); ++i) {
+    const std::string_view below = PathOf(keys_[i]);
+    if (!top.empty() && !IsBelow(below, top)) break;
+    const std::string_view name = below.substr(skip);
+    if (name.find('\\') == std::string_view::npos) names.emplace_back(name);
+  }
+  return names;
+}
+
 bool RegistryTree::operator==(const RegistryTree& other) const {
   if (keys_.size() != other.keys_.size()) return false;
   for (std::size_t i = 0; i < keys_.size(); ++i) {
@@ -495,11 +511,17 @@ std::string ValueLine(const RegistryValue& value) {
   return line;
 }
 
-void WriteRegedit4(const RegistryTree& tree, const std::function<void(std::string_view)>& sink) {
+// The header, then the section of `top` and of every key below it; of the
+// whole tree for the empty `top`.
+void WriteSections(const RegistryTree& tree, std::string_view top,
+                   const std::function<void(std::string_view)>& sink) {
   sink("REGEDIT4\r\n\r\n");
   std::string section;
-  for (const RegistryTree::Key& key : tree.keys_) {
+  const std::size_t first = top.empty() ? 0 : tree.Find(top);
+  for (std::size_t i = first; i < tree.keys_.size(); ++i) {
+    const RegistryTree::Key& key = tree.keys_[i];
     const std::string_view path = tree.PathOf(key);
+    if (i > first && !top.empty() && !IsBelow(path, tree.PathOf(tree.keys_[first]))) break;
     if (path.empty() && key.lines_size == 0 && (key.values == 0 || tree.ValuesOf(key).empty())) {
       continue;  // the root, with nothing to say
     }
@@ -516,9 +538,19 @@ void WriteRegedit4(const RegistryTree& tree, const std::function<void(std::strin
   }
 }
 
+void WriteRegedit4(const RegistryTree& tree, const std::function<void(std::string_view)>& sink) {
+  WriteSections(tree, std::string_view(), sink);
+}
+
 std::string WriteRegedit4(const RegistryTree& tree) {
   std::string out;
   WriteRegedit4(tree, [&out](std::string_view piece) { out.append(piece); });
+  return out;
+}
+
+std::string ExportKeyTree(const RegistryTree& tree, const std::string& top) {
+  std::string out;
+  WriteSections(tree, top, [&out](std::string_view piece) { out.append(piece); });
   return out;
 }
 

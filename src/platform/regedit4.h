@@ -12,23 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/registry_value.h"
+
 namespace pendrake {
-
-inline constexpr std::uint32_t kRegString = 1;  // REG_SZ
-inline constexpr std::uint32_t kRegBinary = 3;  // REG_BINARY
-inline constexpr std::uint32_t kRegDword = 4;   // REG_DWORD
-
-struct RegistryValue {
-  std::string name;  // empty for the key's default value
-  std::uint32_t type = kRegString;
-  /// The value's bytes: a REG_SZ's characters without the closing NUL, a
-  /// REG_DWORD's four bytes least significant first.
-  std::string data;
-
-  bool operator==(const RegistryValue& other) const {
-    return name == other.name && type == other.type && data == other.data;
-  }
-};
 
 /// Whether key path `a` comes before `b`: component by component, without
 /// regard to the case of ASCII letters, as registry key names compare, so
@@ -63,12 +49,15 @@ class RegistryTree {
   std::vector<std::string> KeyPaths() const;
   /// A key's values in the order they were set; none for no such key.
   std::vector<RegistryValue> Values(const std::string& path) const;
+  /// The names of a key's subkeys, in KeyPathBefore order; none for no such
+  /// key.
+  std::vector<std::string> SubkeyNames(const std::string& path) const;
 
   bool operator==(const RegistryTree& other) const;
 
  private:
   friend class Regedit4Reader;
-  friend void WriteRegedit4(const RegistryTree& tree,
+  friend void WriteSections(const RegistryTree& tree, std::string_view top,
                             const std::function<void(std::string_view)>& sink);
 
   struct Key {
@@ -102,9 +91,10 @@ class RegistryTree {
 /// The tree a REGEDIT4 text of HKEY_CURRENT_USER describes, read as
 /// Windows imports it: sections in order, a key's section creating the key
 /// (with the keys above it) and setting its values, a section "[-key]"
-/// deleting the key with everything below it. Nothing when the text is not
-/// such an export (another root key, an unknown line or value form, a bad
-/// escape). CR LF and LF line ends are both read. The tree keeps the text.
+/// deleting the key with everything below it; a line that starts with ";"
+/// is a comment. Nothing when the text is not such an export (another root
+/// key, an unknown line or value form, a bad escape). CR LF and LF line ends
+/// are both read. The tree keeps the text.
 std::optional<RegistryTree> ParseRegedit4(std::string text);
 
 /// How much of a text is whole when a writer appended sections to it from
@@ -131,6 +121,12 @@ void WriteRegedit4(const RegistryTree& tree, const std::function<void(std::strin
 
 /// The same text as one string.
 std::string WriteRegedit4(const RegistryTree& tree);
+
+/// The REGEDIT4 text of the key `top` and every key below it, as
+/// WriteRegedit4 writes them, the keys above it left out: importing it
+/// gives those keys their values again. Only the header when there is no
+/// such key.
+std::string ExportKeyTree(const RegistryTree& tree, const std::string& top);
 
 }  // namespace pendrake
 

@@ -9,10 +9,13 @@
 namespace pendrake {
 
 /// Replaces the runtime's settings tree in HKEY_CURRENT_USER with the five
-/// mount entries, the root entry pointing at `install_dir` as typed. Raises
-/// ERegistryException when a mount key cannot be created or a value cannot
-/// be set; what was written before stays.
-void WriteMountTable(Platform& platform, const std::string& install_dir);
+/// mount entries, the root entry pointing at `install_dir` as typed. The
+/// tree as it was before the first install is kept first, in the file
+/// kRegistryBackupName in `install_dir` (SaveRegistryBackup). False, with the
+/// registry unchanged, when it could not be kept. Raises ERegistryException
+/// when a mount key cannot be created or a value cannot be set; what was
+/// written before stays.
+bool WriteMountTable(Platform& platform, const std::string& install_dir);
 
 }  // namespace pendrake
 

@@ -147,6 +147,10 @@ CRASH_POINT(ADVAPI32, LONG, RegEnumKeyExA, 32,
             (HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD reserved, LPSTR type,
              LPDWORD type_size, PFILETIME written),
             (key, index, name, name_size, reserved, type, type_size, written))
+CRASH_POINT(ADVAPI32, LONG, RegEnumValueA, 32,
+            (HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD reserved, LPDWORD type,
+             LPBYTE data, LPDWORD data_size),
+            (key, index, name, name_size, reserved, type, data, data_size))
 CRASH_POINT(ADVAPI32, LONG, RegOpenKeyExA, 20,
             (HKEY key, LPCSTR name, DWORD options, REGSAM access, PHKEY opened),
             (key, name, options, access, opened))

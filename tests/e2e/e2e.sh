@@ -2,7 +2,7 @@
 # End-to-end tests: the real install.exe run as a process from a distribution
 # of real bzip2-compressed tar archives, natively on Linux or under Wine.
 #
-#   e2e.sh posix CASE INSTALL_EXE
+#   e2e.sh posix CASE INSTALL_EXE STORE_DUMP
 #   e2e.sh wine CASE INSTALL_EXE TAR_SHIM_EXE VOLATILE_KEY_EXE HOLD_FILE_EXE REGISTRY_LINK_EXE
 #              HOLD_MUTEX_EXE
 #
@@ -50,6 +50,30 @@ posix)
     } >"$store"
   }
   outside_key_kept() { grep -q '"keep"="yes"' "$store"; }
+  store_dump=$4
+  # seed_every_kind: a settings tree with a value of every kind REGEDIT4
+  # writes, and a key beside it.
+  seed_every_kind() {
+    mkdir -p "$(dirname "$store")"
+    {
+      crlf REGEDIT4 "" "[HKEY_CURRENT_USER\\$settings_tree]" '@="say \"hi\" to C:\\My Tools\\"' \
+        '"count"=dword:12345678' "" "[HKEY_CURRENT_USER\\$settings_tree\\b15.0\\mounts\\00]" \
+        '"native"="\\\\.\\tape1:"' '"bin"=hex:00,ff,10' '"expand"=hex(2):25,50,25,00' \
+        '"multi"=hex(7):61,00,62,00,00' '"empty"=""' "" "[HKEY_CURRENT_USER\\$settings_tree\\b14.0]" "" \
+        '[HKEY_CURRENT_USER\Software\Cygnus Solutions\Other]' '"keep"="yes"' ""
+    } >"$store"
+  }
+  # settings_state: the settings tree as the store reads it.
+  settings_state() { "$store_dump" "$store" "$settings_tree"; }
+  # restore_from NAME: what a user does to restore the tree saved in the
+  # install directory NAME: the key deleted by hand, then the file imported,
+  # both as sections of the store.
+  restore_from() {
+    { crlf "[-HKEY_CURRENT_USER\\$settings_tree]" ""; tail -n +2 "$(unix_dir "$1")/$backup_name"; } \
+      >>"$store"
+  }
+  # tree_absent: the store holds no settings tree.
+  tree_absent() { ! settings_state | grep -q '^\['; }
   clear_registry() { :; }  # each test has a store of its own
   # registry_untouched: no store was even made.
   registry_untouched() { [ ! -e "$store" ]; }
@@ -99,6 +123,28 @@ wine)
     reg add 'HKCU\Software\Cygnus Solutions\Other' /v keep /d yes /f >/dev/null
   }
   outside_key_kept() { reg query 'HKCU\Software\Cygnus Solutions\Other' /v keep >/dev/null; }
+  seed_every_kind() {
+    reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true
+    reg add "HKCU\\$settings_tree" /ve /d "say \"hi\" to C:\\My Tools\\" /f >/dev/null
+    reg add "HKCU\\$settings_tree" /v count /t REG_DWORD /d 0x12345678 /f >/dev/null
+    local mount="HKCU\\$settings_tree\\b15.0\\mounts\\00"
+    reg add "$mount" /v native /d '\\.\tape1:' /f >/dev/null
+    reg add "$mount" /v bin /t REG_BINARY /d 00ff10 /f >/dev/null
+    reg add "$mount" /v expand /t REG_EXPAND_SZ /d '%P%' /f >/dev/null
+    reg add "$mount" /v multi /t REG_MULTI_SZ /d 'a\0b' /f >/dev/null
+    reg add "$mount" /v empty /d '' /f >/dev/null
+    reg add "HKCU\\$settings_tree\\b14.0" /f >/dev/null
+    reg add 'HKCU\Software\Cygnus Solutions\Other' /v keep /d yes /f >/dev/null
+  }
+  settings_state() { reg query "HKCU\\$settings_tree" /s 2>&1; }
+  # restore_from NAME: the key deleted by hand, then the file saved in the
+  # install directory NAME imported with regedit, as the README tells a user.
+  restore_from() {
+    reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true
+    "$wine" regedit /s "$(install_dir "$1")\\$backup_name" </dev/null >/dev/null 2>&1 ||
+      fail "regedit refused the saved tree"
+  }
+  tree_absent() { ! reg query "HKCU\\$settings_tree" >/dev/null 2>&1; }
   # The prefix's registry is shared by the cases, one at a time.
   clear_registry() { reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true; }
   # registry_untouched: the prefix's registry has no settings tree.
@@ -175,6 +221,7 @@ transcript() {
 }
 
 ok="Completed OK"
+backup_name=registry-before-install.reg
 failed="Unable to expand archive"
 
 # refused_lines LINE...: a run that stops before it changes anything, with
@@ -392,6 +439,52 @@ registry_old_tree)
   expected_registry "$(install_dir tools)" >"$work/expected"
   expect_same registry "$work/expected" "$work/registry"
   outside_key_kept || fail "a key outside the settings tree was lost"
+  ;;
+
+registry_backup)
+  # The settings tree as it was before the first install is saved in the
+  # install directory, and importing that file brings it back whole; the
+  # console says nothing of it, and a later run keeps the file.
+  seed_every_kind
+  settings_state >"$work/before"
+  run "$dist" "$(install_dir tools)"
+  transcript tools "Install Complete" "base.bz2=$ok" "extra.bz2=$ok" >"$work/expected"
+  expect_same transcript "$work/expected" "$work/out"
+  expect_status "install over a saved tree" 0 "$status"
+  backup="$(unix_dir tools)/$backup_name"
+  expect_file "$backup"
+  [ "$(head -n 1 "$backup")" = $'REGEDIT4\r' ] || fail "the saved tree has no REGEDIT4 header"
+  grep -q $'[^\r]$' "$backup" && fail "a line of the saved tree does not end in CR LF"
+  grep -q 'Other' "$backup" && fail "a key beside the settings tree was saved"
+  cp "$backup" "$work/saved.reg"
+  registry_dump >"$work/registry"
+  expected_registry "$(install_dir tools)" >"$work/expected"
+  expect_same registry "$work/expected" "$work/registry"
+
+  # A later run, however the registry has changed since, keeps the file.
+  restore_archives
+  run "$dist" "$(install_dir tools)"
+  expect_status "second install" 0 "$status"
+  cmp -s "$work/saved.reg" "$backup" || fail "a later run changed the saved tree"
+
+  restore_from tools
+  settings_state >"$work/after"
+  expect_same "the restored tree" "$work/before" "$work/after"
+  outside_key_kept || fail "a key outside the settings tree was lost"
+
+  # Without a tree before the install, the file says so, and importing it
+  # changes nothing.
+  clear_registry
+  [ "$platform" = wine ] || rm -f "$store"
+  restore_archives
+  run "$dist" "$(install_dir fresh)"
+  expect_status "install without a tree" 0 "$status"
+  backup="$(unix_dir fresh)/$backup_name"
+  crlf REGEDIT4 "" "; HKEY_CURRENT_USER\\$settings_tree did not exist before the install: to restore, delete that key." \
+    >"$work/expected"
+  expect_same "the saved absence" "$work/expected" "$backup"
+  restore_from fresh
+  tree_absent || fail "importing the saved absence made a key"
   ;;
 
 registry_refused)
@@ -708,8 +801,9 @@ cdrom)
 
 long_paths)
   # Every file whose path fits MAX_PATH (259 characters) is written, through
-  # temporaries of the same length; a target beyond it is the only failure,
-  # and named.
+  # temporaries of the same length. A directory too long to hold the saved
+  # registry tree (28 characters more) ends the run before the registry is
+  # touched: its tools bin directory could not hold the install files either.
   # long_dir N: an install directory of N characters.
   # Named after this test's own work directory: the prefix outlives it.
   tag=pd-${work##*.}
@@ -735,18 +829,20 @@ long_paths)
       expect_status "$length characters, newer install files" 0 "$status"
       grep -q 'Unable' "$work/out" && fail "$length, newer install files: $(cat "$work/out")"
       ;;
-    244)
+    244 | 250)
       expect_status "$length characters" 1 "$status"
-      expect_file "$unix/setenv.bat"
-      for file in "${unable_all[@]}"; do
-        grep -q "^Unable to copy $file"$'\r'"\$" "$work/out" || fail "$length: $file not named"
-      done
-      grep -q 'SETENV' <(grep Unable "$work/out") && fail "$length: setenv.bat fits and was refused"
-      ;;
-    250)
-      expect_status "$length characters" 1 "$status"
-      grep -q $'^Unable to create SETENV.BAT\r$' "$work/out" || fail "$length: setenv.bat not named"
+      crlf "Creating Registry Entries..." \
+        "Unable to save the registry entries to $dir\\registry-before-install.reg" \
+        "The registry was not changed and nothing was installed." >"$work/expected"
+      tail -n 3 "$work/out" >"$work/ending"
+      expect_same "$length: the ending" "$work/expected" "$work/ending"
       expect_no_entry "$unix/setenv.bat"
+      expect_no_entry "$unix/pendrake"
+      expect_file "$dist/base.bz2"
+      # The mount table is still the one the 230-character run wrote.
+      registry_dump >"$work/registry"
+      expected_registry "$(long_dir 230)" >"$work/expected"
+      expect_same "$length: registry" "$work/expected" "$work/registry"
       ;;
     esac
     [ -z "$(find "$unix" "$bin" -maxdepth 1 -name '*~p*' 2>/dev/null)" ] ||

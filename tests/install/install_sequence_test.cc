@@ -100,6 +100,8 @@ TEST_F(InstallSequenceTest, ACompleteRunWorksInTheFixedOrder) {
       "FindClose",
       "CreateDirectory C:\\TOOLS",
       "RegOpen",
+      // The old tree's copy, before the tree goes.
+      "PutBytesInPlace C:\\TOOLS\\registry-before-install.reg",
       "RegClose",
       "PutBytesInPlace C:\\TOOLS\\setenv.bat",
       "RunAndWait tar.exe | tar -xfbase.bz2 --use-compress-program=bzip2 "
@@ -245,7 +247,7 @@ TEST_F(InstallSequenceTest, AnArchiveThatCannotBeMarkedIsInstalledAllTheSame) {
 // The run goes on, but the user is not told to run a script that is not
 // there.
 TEST_F(InstallSequenceTest, ASetenvThatCannotBeWrittenIsNamedAndTheRunIsIncomplete) {
-  platform_.Fail(Op::kPutBytesInPlace);
+  platform_.Fail(Op::kPutBytesInPlace, 2);  // the first is the registry's copy
   EXPECT_EQ(1, RunInstall(platform_));
   const std::string transcript = platform_.Transcript();
   EXPECT_NE(std::string::npos, transcript.find("Creating SETENV.BAT...\r\n"

@@ -1,6 +1,7 @@
 // The cases of the platform contract. Every implementation runs all of them.
 #include "platform/platform_contract.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "archives/expand_archive.h"
@@ -400,6 +401,83 @@ TEST_P(PlatformContract, ARefusedKeyIsNotCreatedAndLeavesNoCurrentKey) {
     EXPECT_FALSE(registry->WriteString("native", "C:\\"));
   }
   EXPECT_FALSE(world().KeyExists(refused + "\\b15.0"));
+}
+
+std::vector<RegistryValue> SortedByName(std::vector<RegistryValue> values) {
+  std::sort(values.begin(), values.end(),
+            [](const RegistryValue& a, const RegistryValue& b) { return a.name < b.name; });
+  return values;
+}
+
+// What the registry holds reads back as it is stored: each value with its
+// type and bytes, whoever set it, and the keys right below a key.
+TEST_P(PlatformContract, RegistryListsAKeysValuesAndSubkeysAsStored) {
+  RegistryCleaner cleaner(world());
+  const std::string key = std::string(kTestKey) + "\\read";
+  // Longer than a first guess at a buffer, in name and in data.
+  const std::string long_name(200, 'n');
+  std::string long_data;
+  for (int i = 0; i < 5000; ++i) long_data += static_cast<char>(i * 7);
+  const std::vector<RegistryValue> values = {
+      {"", kRegString, "the default"},
+      {"text", kRegString, "C:\\My \"Tools\"\\"},
+      {"empty", kRegString, ""},
+      {"number", kRegDword, std::string("\x78\x56\x34\x12", 4)},
+      {"bytes", kRegBinary, std::string("\x00\xff\x0d\x0a", 4)},
+      {"expand", 2, std::string("%PATH%\0", 7)},
+      {"multi", 7, std::string("a\0b\0\0", 5)},
+      {long_name, kRegBinary, long_data},
+  };
+  for (const RegistryValue& value : values) world().SetValue(key, value);
+  for (const char* below : {"\\b", "\\A", "\\c\\deep"}) {
+    world().SetValue(key + below, {"v", kRegString, "x"});
+  }
+
+  std::unique_ptr<Registry> registry = platform().OpenRegistry();
+  std::vector<RegistryValue> read;
+  ASSERT_EQ(KeyRead::kRead, registry->ListValues(key, &read));
+  EXPECT_EQ(SortedByName(values), SortedByName(read));
+  std::vector<std::string> names;
+  ASSERT_EQ(KeyRead::kRead, registry->ListSubkeys(key, &names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"A", "b", "c"}), names);
+  ASSERT_EQ(KeyRead::kRead, registry->ListSubkeys(key + "\\c\\deep", &names));
+  EXPECT_TRUE(names.empty());
+  ASSERT_EQ(KeyRead::kRead, registry->ListValues(key + "\\C", &read)) << "without regard to case";
+  EXPECT_EQ((std::vector<RegistryValue>{}), read);
+}
+
+TEST_P(PlatformContract, RegistryReadsOfAMissingKeySayItIsMissing) {
+  RegistryCleaner cleaner(world());
+  world().SetValue(kTestKey, {"v", kRegString, "x"});
+  std::unique_ptr<Registry> registry = platform().OpenRegistry();
+  std::vector<std::string> names = {"left as it was"};
+  std::vector<RegistryValue> values;
+  const std::string missing = std::string(kTestKey) + "\\missing";
+  EXPECT_EQ(KeyRead::kMissing, registry->ListSubkeys(missing, &names));
+  EXPECT_EQ(KeyRead::kMissing, registry->ListValues(missing, &values));
+  EXPECT_EQ(KeyRead::kMissing, registry->ListValues(missing + "\\below", &values));
+  EXPECT_EQ((std::vector<std::string>{"left as it was"}), names);
+  EXPECT_TRUE(values.empty());
+}
+
+// Reading another key leaves the current key current: the values set after
+// it land where they belong.
+TEST_P(PlatformContract, RegistryReadsLeaveTheCurrentKey) {
+  RegistryCleaner cleaner(world());
+  const std::string current = std::string(kTestKey) + "\\current";
+  world().SetValue(std::string(kTestKey) + "\\other", {"v", kRegString, "x"});
+  {
+    std::unique_ptr<Registry> registry = platform().OpenRegistry();
+    ASSERT_TRUE(registry->CreateKey(current));
+    std::vector<RegistryValue> values;
+    std::vector<std::string> names;
+    EXPECT_EQ(KeyRead::kRead, registry->ListValues(std::string(kTestKey) + "\\other", &values));
+    EXPECT_EQ(KeyRead::kRead, registry->ListSubkeys(kTestKey, &names));
+    EXPECT_TRUE(registry->WriteString("native", "C:\\"));
+  }
+  EXPECT_EQ((RegistryValue{"native", kRegString, "C:\\"}), world().ReadValue(current, "native"));
+  EXPECT_EQ(std::nullopt, world().ReadValue(std::string(kTestKey) + "\\other", "native"));
 }
 
 // Processes.

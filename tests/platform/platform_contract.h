@@ -60,6 +60,8 @@ class PlatformWorld {
   virtual std::optional<RegistryValue> ReadValue(const std::string& key,
                                                  const std::string& name) = 0;
   virtual bool KeyExists(const std::string& key) = 0;
+  /// Sets a value of any type, creating its key with the keys above it.
+  virtual void SetValue(const std::string& key, const RegistryValue& value) = 0;
   /// Removes what the test left in the registry below `key`.
   virtual void CleanRegistry(const std::string& key) = 0;
 };

@@ -49,7 +49,8 @@ TEST(Regedit4Test, TextsRoundTripByteForByte) {
 TEST(Regedit4Test, ReadsWhatWindowsToolsWrite) {
   const std::optional<RegistryTree> tree = ParseRegedit4(
       "REGEDIT4\n\n[HKEY_CURRENT_USER\\A\\B]\n\"n\"=dword:1\n\"bin\"=hex:01,02,\\\n  ff\n"
-      "\"exp\"=hex(2):25,00\n\"sz\"=hex(1):61,62,00\n\n[HKEY_CURRENT_USER]\n@=\"root\"\n");
+      "\"exp\"=hex(2):25,00\n; a comment\n\"sz\"=hex(1):61,62,00\n\n[HKEY_CURRENT_USER]\n"
+      "@=\"root\"\n");
   ASSERT_TRUE(tree.has_value());
   EXPECT_TRUE(tree->HasKey("A"));
   EXPECT_EQ(std::string("\1\0\0\0", 4), tree->FindValue("a\\b", "N")->data);
@@ -76,7 +77,6 @@ TEST(Regedit4Test, RefusesWhatIsNotAnExportOfTheUsersHive) {
       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\a\\\\b]\r\n",
       "REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER]\r\n",
       "REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER\\a]\r\n\"v\"=\"below a deletion\"\r\n",
-      "REGEDIT4\r\n\r\n; a comment\r\n",
   };
   for (const char* text : bad) EXPECT_FALSE(ParseRegedit4(text).has_value()) << text;
 }
@@ -142,6 +142,36 @@ TEST(Regedit4Test, KeysCompareWithoutCaseAndSortParentsFirst) {
   EXPECT_FALSE(tree.DeleteTree("a"));
   EXPECT_FALSE(tree.CreateKey("bad\\\\path"));
   EXPECT_FALSE(tree.CreateKey("line\nbreak"));
+}
+
+// A key's subkeys are the keys right below it, not deeper ones and not the
+// keys beside it whose names start alike.
+TEST(Regedit4Test, SubkeyNamesAreTheKeysRightBelow) {
+  RegistryTree tree;
+  for (const char* key : {"a\\b\\deep", "a\\C", "a b\\x", "a\\b2", "ab"}) tree.CreateKey(key);
+  EXPECT_EQ((std::vector<std::string>{"b", "b2", "C"}), tree.SubkeyNames("A"));
+  EXPECT_EQ((std::vector<std::string>{"deep"}), tree.SubkeyNames("a\\b"));
+  EXPECT_EQ((std::vector<std::string>{"a", "a b", "ab"}), tree.SubkeyNames(""));
+  EXPECT_TRUE(tree.SubkeyNames("a\\b\\deep").empty());
+  EXPECT_TRUE(tree.SubkeyNames("missing").empty());
+}
+
+// The export of one key's tree holds that key and the keys below it, and no
+// key above or beside it.
+TEST(Regedit4Test, ExportKeyTreeHoldsOneKeyWithWhatIsBelowIt) {
+  RegistryTree tree;
+  tree.CreateKey("S\\T\\u");
+  tree.CreateKey("S\\T b");
+  tree.CreateKey("S\\Tx");
+  tree.SetValue("S", Text("above", "1"));
+  tree.SetValue("S\\T", Text("", "default"));
+  tree.SetValue("S\\T\\u", RegistryValue{"n", kRegDword, std::string("\1\0\0\0", 4)});
+  EXPECT_EQ(
+      "REGEDIT4\r\n\r\n"
+      "[HKEY_CURRENT_USER\\S\\T]\r\n@=\"default\"\r\n\r\n"
+      "[HKEY_CURRENT_USER\\S\\T\\u]\r\n\"n\"=dword:00000001\r\n\r\n",
+      ExportKeyTree(tree, "s\\t"));
+  EXPECT_EQ("REGEDIT4\r\n\r\n", ExportKeyTree(tree, "S\\missing"));
 }
 
 }  // namespace

@@ -54,8 +54,11 @@ std::vector<std::string> StoredValues(const FakePlatform& platform) {
 
 TEST(WriteMountTableTest, OneDeletionFiveKeysTwentyValuesInTableOrder) {
   FakePlatform platform;
-  WriteMountTable(platform, "C:\\TOOLS");
-  std::vector<std::string> expected = {"RegOpen", "RegDeleteTree " + kTree};
+  platform.AddDirectory("C:\\TOOLS");
+  EXPECT_TRUE(WriteMountTable(platform, "C:\\TOOLS"));
+  // No tree to save on a first install: its copy says so.
+  std::vector<std::string> expected = {"RegOpen", "RegListValues " + kTree,
+                                       "RegDeleteTree " + kTree};
   const std::vector<std::string> writes = TableWrites("C:\\TOOLS");
   for (int i = 0; i < 5; ++i) {
     expected.push_back("RegCreateKey " + kMounts + "0" + std::to_string(i));
@@ -71,7 +74,8 @@ TEST(WriteMountTableTest, OneDeletionFiveKeysTwentyValuesInTableOrder) {
 TEST(WriteMountTableTest, TheRootEntryHoldsTheInstallDirectoryAsTyped) {
   for (const char* install_dir : {"C:\\TOOLS\\", "c:\\tools", "tools", "C:\\My Tools"}) {
     FakePlatform platform;
-    WriteMountTable(platform, install_dir);
+    platform.AddDirectory(install_dir);
+    EXPECT_TRUE(WriteMountTable(platform, install_dir));
     const RegistryValue* native = platform.registry.FindValue(kMounts + "04", "native");
     ASSERT_NE(nullptr, native);
     EXPECT_EQ(install_dir, native->data);
@@ -90,13 +94,15 @@ TEST(WriteMountTableTest, AnOldTreeIsReplacedWholeAndOthersAreKept) {
   registry.SetValue(kTree, RegistryValue{"setting", kRegDword, std::string(4, '\1')});
   registry.CreateKey("Software\\Cygnus Solutions\\Other");
   registry.CreateKey("Software\\Elsewhere");
+  platform.AddDirectory("C:\\TOOLS");
 
-  WriteMountTable(platform, "C:\\TOOLS");
+  EXPECT_TRUE(WriteMountTable(platform, "C:\\TOOLS"));
 
   FakePlatform fresh;
   fresh.registry.CreateKey("Software\\Cygnus Solutions\\Other");
   fresh.registry.CreateKey("Software\\Elsewhere");
-  WriteMountTable(fresh, "C:\\TOOLS");
+  fresh.AddDirectory("C:\\TOOLS");
+  EXPECT_TRUE(WriteMountTable(fresh, "C:\\TOOLS"));
   EXPECT_EQ(WriteRegedit4(fresh.registry), WriteRegedit4(platform.registry));
 }
 

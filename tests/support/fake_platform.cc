@@ -98,6 +98,20 @@ class FakeRegistry : public Registry {
   FakeRegistry(const FakeRegistry&) = delete;
   FakeRegistry& operator=(const FakeRegistry&) = delete;
 
+  KeyRead ListSubkeys(const std::string& path, std::vector<std::string>* names) override {
+    if (platform_.Record(Op::kRegListSubkeys, path)) return KeyRead::kFailed;
+    if (!platform_.registry.HasKey(path)) return KeyRead::kMissing;
+    *names = platform_.registry.SubkeyNames(path);
+    return KeyRead::kRead;
+  }
+
+  KeyRead ListValues(const std::string& path, std::vector<RegistryValue>* values) override {
+    if (platform_.Record(Op::kRegListValues, path)) return KeyRead::kFailed;
+    if (!platform_.registry.HasKey(path)) return KeyRead::kMissing;
+    *values = platform_.registry.Values(path);
+    return KeyRead::kRead;
+  }
+
   bool DeleteTree(const std::string& path) override {
     if (platform_.Record(Op::kRegDeleteTree, path)) return false;
     return platform_.registry.DeleteTree(path);
@@ -192,6 +206,10 @@ const char* OpName(Op op) {
       return "EndRecord";
     case Op::kRegOpen:
       return "RegOpen";
+    case Op::kRegListSubkeys:
+      return "RegListSubkeys";
+    case Op::kRegListValues:
+      return "RegListValues";
     case Op::kRegDeleteTree:
       return "RegDeleteTree";
     case Op::kRegCreateKey:

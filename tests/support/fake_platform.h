@@ -45,6 +45,8 @@ enum class Op {
   kBeginRecord,
   kEndRecord,
   kRegOpen,
+  kRegListSubkeys,
+  kRegListValues,
   kRegDeleteTree,
   kRegCreateKey,
   kRegWriteInteger,

@@ -54,6 +54,10 @@ class FakeWorld : public PlatformWorld {
     return *value;
   }
   bool KeyExists(const std::string& key) override { return fake_.registry.HasKey(key); }
+  void SetValue(const std::string& key, const RegistryValue& value) override {
+    ASSERT_TRUE(fake_.registry.CreateKey(key));
+    ASSERT_TRUE(fake_.registry.SetValue(key, value));
+  }
   void CleanRegistry(const std::string& key) override { fake_.registry.DeleteTree(key); }
 
  private:

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/posix/posix_io.h"
 #include "platform/posix/registry_store.h"
@@ -68,6 +69,11 @@ class StoreRegistry : public Registry {
   StoreRegistry(const std::string& store_path, int held_lock_fd, FilePrimitives& files,
                 PlacementRecord& record)
       : files_(files), record_(record) {
+    // A store that cannot be made cannot be there either: it reads as an
+    // empty hive, as ReadStore reads it, and takes no change.
+    struct stat info {};
+    absent_ = store_path.empty() ||
+              (lstat(store_path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR));
     if (store_path.empty() || !MakeDirectories(DirectoryOf(store_path))) return;
     // Under the run's own hold of the lock file, a copy of that descriptor:
     // it shares the lock, where a second opening would wait for it forever.
@@ -88,6 +94,22 @@ class StoreRegistry : public Registry {
 
   StoreRegistry(const StoreRegistry&) = delete;
   StoreRegistry& operator=(const StoreRegistry&) = delete;
+
+  KeyRead ListSubkeys(const std::string& path, std::vector<std::string>* names) override {
+    const KeyRead read = Readable(path);
+    if (read == KeyRead::kRead) {
+      *names = tree_ ? tree_->SubkeyNames(path) : std::vector<std::string>();
+    }
+    return read;
+  }
+
+  KeyRead ListValues(const std::string& path, std::vector<RegistryValue>* values) override {
+    const KeyRead read = Readable(path);
+    if (read == KeyRead::kRead) {
+      *values = tree_ ? tree_->Values(path) : std::vector<RegistryValue>();
+    }
+    return read;
+  }
 
   bool DeleteTree(const std::string& path) override {
     if (!tree_ || path.empty() || !tree_->DeleteTree(path)) return false;
@@ -125,6 +147,12 @@ class StoreRegistry : public Registry {
   }
 
  private:
+  KeyRead Readable(const std::string& path) const {
+    if (tree_) return tree_->HasKey(path) ? KeyRead::kRead : KeyRead::kMissing;
+    if (absent_) return path.empty() ? KeyRead::kRead : KeyRead::kMissing;
+    return KeyRead::kFailed;
+  }
+
   bool SetValue(RegistryValue value) {
     // A current key that is gone takes no values, as with a deleted key's
     // handle on Windows.
@@ -153,6 +181,7 @@ class StoreRegistry : public Registry {
   PlacementRecord& record_;
   std::string path_;
   FileDescriptor lock_fd_;
+  bool absent_ = false;               // there is no store, and it may not be made
   std::optional<RegistryTree> tree_;  // nothing: the store cannot be used
   std::optional<std::string> current_;
   bool changed_ = false;

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,70 @@ class Win32Registry : public Registry {
   }
   Win32Registry(const Win32Registry&) = delete;
   Win32Registry& operator=(const Win32Registry&) = delete;
+
+  KeyRead ListSubkeys(const std::string& path, std::vector<std::string>* names) override {
+    HKEY key = nullptr;
+    const KeyRead opened = OpenForReading(path, &key);
+    if (opened != KeyRead::kRead) return opened;
+    std::vector<std::string> found;
+    // Key names hold at most 255 characters; a longer one gets more room.
+    std::vector<char> buffer(256);
+    LONG status = ERROR_SUCCESS;
+    for (DWORD index = 0;;) {
+      DWORD length = static_cast<DWORD>(buffer.size());
+      status =
+          RegEnumKeyExA(key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+      if (status == ERROR_MORE_DATA && buffer.size() < kLongest) {
+        buffer.resize(buffer.size() * 2);
+        continue;
+      }
+      if (status != ERROR_SUCCESS) break;
+      std::string name(buffer.data(), length);
+      const std::string below = path.empty() ? name : std::string(path).append("\\").append(name);
+      if (!IsLink(below)) found.push_back(std::move(name));
+      ++index;
+    }
+    RegCloseKey(key);
+    if (status != ERROR_NO_MORE_ITEMS) return KeyRead::kFailed;
+    *names = std::move(found);
+    return KeyRead::kRead;
+  }
+
+  KeyRead ListValues(const std::string& path, std::vector<RegistryValue>* values) override {
+    HKEY key = nullptr;
+    const KeyRead opened = OpenForReading(path, &key);
+    if (opened != KeyRead::kRead) return opened;
+    std::vector<RegistryValue> found;
+    // Windows 9x does not always say how much room a value needs: the
+    // buffers grow until it fits.
+    std::vector<char> name(256);
+    std::vector<BYTE> data(1024);
+    LONG status = ERROR_SUCCESS;
+    for (DWORD index = 0;;) {
+      DWORD name_length = static_cast<DWORD>(name.size());
+      DWORD data_size = static_cast<DWORD>(data.size());
+      DWORD type = 0;
+      status = RegEnumValueA(key, index, name.data(), &name_length, nullptr, &type, data.data(),
+                             &data_size);
+      if (status == ERROR_MORE_DATA && data.size() < kLongest) {
+        name.resize(name.size() * 2);
+        data.resize(std::max<std::size_t>(data.size() * 2, data_size));
+        continue;
+      }
+      if (status != ERROR_SUCCESS) break;
+      RegistryValue value{std::string(name.data(), name_length), type,
+                          std::string(reinterpret_cast<const char*>(data.data()), data_size)};
+      if (type == REG_SZ && !value.data.empty() && value.data.back() == '\0') {
+        value.data.pop_back();
+      }
+      found.push_back(std::move(value));
+      ++index;
+    }
+    RegCloseKey(key);
+    if (status != ERROR_NO_MORE_ITEMS) return KeyRead::kFailed;
+    *values = std::move(found);
+    return KeyRead::kRead;
+  }
 
   // Depth first, on a stack of our own rather than the machine's, so that a
   // tree of any depth is deleted. A key that will not go is passed over
@@ -118,6 +183,15 @@ class Win32Registry : public Registry {
   }
 
  private:
+  // Where the read buffers stop growing: no registry value is this large.
+  static constexpr std::size_t kLongest = std::size_t{1} << 26;
+
+  static KeyRead OpenForReading(const std::string& path, HKEY* key) {
+    const LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key);
+    if (status == ERROR_SUCCESS) return KeyRead::kRead;
+    return status == ERROR_FILE_NOT_FOUND ? KeyRead::kMissing : KeyRead::kFailed;
+  }
+
   // The name of subkey number `index` of `path`; false when the key cannot
   // be opened or has no such subkey.
   static bool SubkeyName(const std::string& path, DWORD index, std::string* name) {

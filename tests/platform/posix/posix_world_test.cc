@@ -115,6 +115,15 @@ class PosixWorld : public PlatformWorld {
     const std::optional<RegistryTree> tree = Store();
     return tree && tree->HasKey(key);
   }
+  void SetValue(const std::string& key, const RegistryValue& value) override {
+    const std::string path = RegistryStorePath();
+    std::optional<RegistryTree> tree = fs::exists(path) ? Store() : RegistryTree();
+    ASSERT_TRUE(tree.has_value());
+    ASSERT_TRUE(tree->CreateKey(key));
+    ASSERT_TRUE(tree->SetValue(key, value));
+    fs::create_directories(fs::path(path).parent_path());
+    WriteWholeFile(path, WriteRegedit4(*tree));
+  }
   // Each world has a store of its own.
   void CleanRegistry(const std::string& /*key*/) override {}
 

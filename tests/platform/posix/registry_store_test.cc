@@ -14,6 +14,7 @@
 #include "platform/regedit4.h"
 #include "platform/system_platform.h"
 #include "setup/mount_table.h"
+#include "setup/registry_backup.h"
 #include "support/mount_table_entries.h"
 #include "support/temp_dir.h"
 
@@ -54,6 +55,13 @@ class RegistryStoreTest : public testing::Test {
     platform_ = MakeSystemPlatform(1, argv);
   }
 
+  // An install directory that is there, for the copy of the old tree.
+  std::string InstallDir(const std::string& name) const {
+    const fs::path dir = dir_.path() / name;
+    fs::create_directories(dir);
+    return dir.string();
+  }
+
   std::vector<std::string> FilesBesideTheStore() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(fs::path(store_).parent_path())) {
@@ -74,8 +82,8 @@ class RegistryStoreTest : public testing::Test {
 
 TEST_F(RegistryStoreTest, AFirstInstallWritesTheTableAsAnExport) {
   EXPECT_EQ(store_, RegistryStorePath());
-  WriteMountTable(*platform_, "C:\\TOOLS");
-  EXPECT_EQ(MountTableText("C:\\TOOLS"), ReadWholeFile(store_));
+  WriteMountTable(*platform_, InstallDir("tools"));
+  EXPECT_EQ(MountTableText(InstallDir("tools")), ReadWholeFile(store_));
   // Only the store and its lock: no temporary file is left behind.
   EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}),
             FilesBesideTheStore());
@@ -94,11 +102,11 @@ TEST_F(RegistryStoreTest, ADeepOldTreeGoesWholeAndOtherKeysStayAsTheyWere) {
   }
   WriteWholeFile(store_, old + outside);
 
-  WriteMountTable(*platform_, "D:\\pendrake");
+  WriteMountTable(*platform_, InstallDir("pendrake"));
 
   const std::optional<RegistryTree> tree = ParseRegedit4(ReadWholeFile(store_));
   ASSERT_TRUE(tree.has_value());
-  std::optional<RegistryTree> expected = ParseRegedit4(MountTableText("D:\\pendrake"));
+  std::optional<RegistryTree> expected = ParseRegedit4(MountTableText(InstallDir("pendrake")));
   ASSERT_TRUE(expected.has_value());
   expected->CreateKey("Software\\Other");
   expected->SetValue("Software\\Other", RegistryValue{"path", kRegString, "D:\\x \"y\" \xe9"});
@@ -112,15 +120,10 @@ TEST_F(RegistryStoreTest, ADamagedStoreIsNeverWritten) {
   // Whole lines, so no section was cut short: the text is no export.
   const std::string damaged = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n\"cut\r\n";
   WriteWholeFile(store_, damaged);
-  try {
-    WriteMountTable(*platform_, "C:\\TOOLS");
-    ADD_FAILURE() << "a damaged store must refuse the keys";
-  } catch (const Failure& failure) {
-    EXPECT_EQ("ERegistryException", failure.class_name());
-    EXPECT_EQ("Failed to create key '\\" + kTree + "\\b15.0\\mounts\\00'",
-              std::string(failure.what()));
-  }
+  // It cannot be read either, so no copy of the old tree can be kept.
+  EXPECT_FALSE(WriteMountTable(*platform_, InstallDir("tools")));
   EXPECT_EQ(damaged, ReadWholeFile(store_));
+  EXPECT_FALSE(fs::exists(dir_.path() / "tools" / kRegistryBackupName));
 }
 
 // A run killed before its store was written leaves the old store as it
@@ -159,8 +162,8 @@ TEST_F(RegistryStoreTest, AHeaderCutShortIsAnEmptyStore) {
     const std::optional<RegistryTree> read = ReadRegistryStore(store_);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(RegistryTree(), *read);
-    WriteMountTable(*platform_, "C:\\TOOLS");
-    EXPECT_EQ(MountTableText("C:\\TOOLS"), ReadWholeFile(store_));
+    WriteMountTable(*platform_, InstallDir("tools"));
+    EXPECT_EQ(MountTableText(InstallDir("tools")), ReadWholeFile(store_));
   }
 }
 
@@ -195,7 +198,7 @@ TEST_F(RegistryStoreTest, AUsersStoreWithoutAFinalLineBreakKeepsItsLastLine) {
       std::unique_ptr<Registry> registry = Open();
       ASSERT_TRUE(registry->CreateKey("Software\\Mine"));
     }
-    WriteMountTable(*platform_, "C:\\TOOLS");
+    WriteMountTable(*platform_, InstallDir("tools"));
     const std::optional<RegistryTree> after = ParseRegedit4(ReadWholeFile(store_));
     ASSERT_TRUE(after.has_value());
     EXPECT_TRUE(after->HasKey(c.key));
@@ -270,20 +273,20 @@ TEST_F(RegistryStoreTest, AStoreThatIsALinkChangesItsTarget) {
   WriteWholeFile(target, "REGEDIT4\r\n\r\n");
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   fs::create_symlink(target, store_);
-  WriteMountTable(*platform_, "C:\\TOOLS");
+  WriteMountTable(*platform_, InstallDir("tools"));
   EXPECT_TRUE(fs::is_symlink(store_));
-  EXPECT_EQ(MountTableText("C:\\TOOLS"), ReadWholeFile(target));
+  EXPECT_EQ(MountTableText(InstallDir("tools")), ReadWholeFile(target));
   EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
             fs::status(target).permissions() & fs::perms::all);
 }
 
 TEST_F(RegistryStoreTest, AStoreThatCannotBeWrittenRefusesTheFirstKey) {
   WriteWholeFile(dir_.path() / "config", "a file where the directory should be");
-  EXPECT_THROW(WriteMountTable(*platform_, "C:\\TOOLS"), Failure);
+  EXPECT_THROW(WriteMountTable(*platform_, InstallDir("tools")), Failure);
 }
 
 TEST_F(RegistryStoreTest, ConcurrentInstallersLeaveOneWholeTable) {
-  const char* dirs[] = {"C:\\FIRST", "D:\\second dir"};
+  const std::string dirs[] = {InstallDir("first"), InstallDir("second dir")};
   pid_t children[2];
   for (int i = 0; i < 2; ++i) {
     children[i] = fork();

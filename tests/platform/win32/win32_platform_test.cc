@@ -168,9 +168,12 @@ TEST(Win32RegistryTest, DeleteTreeTakesEveryLevelAndLeavesTheParent) {
 }
 
 TEST(Win32RegistryTest, TheMountTableReadsBackWithItsTypesAndData) {
-  WriteMountTable(*Backend(), "C:\\My Tools\\");
+  ScopedTempDir dir;
+  ASSERT_TRUE(CreateDirectoryA("My Tools", nullptr));
+  const std::string install_dir = Backend()->FullPath("My Tools") + "\\";
+  ASSERT_TRUE(WriteMountTable(*Backend(), install_dir));
   const std::string mounts = std::string(kMountsKey) + "\\";
-  for (const MountEntry& entry : ExpectedMountTable("C:\\My Tools\\")) {
+  for (const MountEntry& entry : ExpectedMountTable(install_dir)) {
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS,
               RegOpenKeyExA(HKEY_CURRENT_USER, (mounts + entry.key).c_str(), 0, KEY_READ, &key));
@@ -186,7 +189,7 @@ TEST(Win32RegistryTest, TheMountTableReadsBackWithItsTypesAndData) {
     EXPECT_EQ(entry.fsilent, number) << entry.key;
     for (const auto& [name, text] :
          {std::pair<const char*, std::string>{"native", entry.native}, {"unix", entry.unix_path}}) {
-      char data[64] = {};
+      char data[512] = {};
       size = sizeof data;
       EXPECT_EQ(ERROR_SUCCESS,
                 RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size));

@@ -124,6 +124,18 @@ class Win32World : public PlatformWorld {
     RegCloseKey(opened);
     return true;
   }
+  void SetValue(const std::string& key, const RegistryValue& value) override {
+    HKEY created = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &created, nullptr));
+    // A REG_SZ is stored with its closing NUL, as Windows' own tools store it.
+    const std::string bytes = value.type == REG_SZ ? value.data + '\0' : value.data;
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(created, value.name.c_str(), 0, value.type,
+                                            reinterpret_cast<const BYTE*>(bytes.data()),
+                                            static_cast<DWORD>(bytes.size())));
+    RegCloseKey(created);
+  }
   void CleanRegistry(const std::string& key) override { DeleteKeyTree(HKEY_CURRENT_USER, key); }
 
  private:

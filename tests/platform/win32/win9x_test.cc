@@ -148,7 +148,8 @@ TEST_F(Win9xTest, AKilledRunsOldFileIsRecoveredFromItsRecord) {
 // NT writes the registry lazily: the mount table is flushed once its last
 // value is set, before the next step.
 TEST_F(Win9xTest, TheMountTableIsFlushedAfterItsLastValue) {
-  WriteMountTable(*platform_, "C:\\TOOLS");
+  ASSERT_TRUE(CreateDirectoryA("tools", nullptr));
+  ASSERT_TRUE(WriteMountTable(*platform_, platform_->FullPath("tools")));
   const std::vector<std::string>& calls = win9x::Calls();
   std::vector<std::string> registry;
   std::copy_if(calls.begin(), calls.end(), std::back_inserter(registry),
