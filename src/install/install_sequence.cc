@@ -129,7 +129,7 @@ int InstallSequence(Console& console, Platform& platform) {
     // The old tree stays: without its copy it could not be put back.
     console.WriteLine("Unable to save the registry entries to " +
                       RegistryBackupPath(InstallDir, platform.AnsiLeadBytes()));
-    console.WriteLine("The registry was not changed and nothing was installed.");
+    console.WriteLine(kNothingChanged);
     return 1;
   }
 

@@ -163,6 +163,17 @@ expect_status() {
   [ "$2" = "$3" ] || fail "$1: exit status $3, expected $2"
 }
 
+# install_files: the four files every run copies into the tools bin directory.
+install_files=(install.exe tar.exe bzip2.exe cygwinb19.dll)
+
+# expect_install_files FROM BIN [WHEN]: each install file in BIN is FROM's.
+expect_install_files() {
+  local file
+  for file in "${install_files[@]}"; do
+    cmp -s "$1/$file" "$2/$file" || fail "${3:+$3: }$file was not copied"
+  done
+}
+
 expect_file() { [ -f "$1" ] || fail "missing file $1"; }
 expect_no_entry() { [ ! -e "$1" ] || fail "unexpected $1"; }
 

@@ -175,7 +175,7 @@ TEST(RegistryBackupTest, ATreeThatCannotBeSavedStaysAndTheRunEnds) {
                          "Creating Registry Entries...\r\n"
                          "Unable to save the registry entries to "
                          "C:\\TOOLS\\registry-before-install.reg\r\n"
-                         "The registry was not changed and nothing was installed.\r\n"));
+                         "Nothing was changed.\r\n"));
     EXPECT_EQ(before, WriteRegedit4(platform.registry));
     EXPECT_EQ(0, platform.CallCount(Op::kRegDeleteTree));
     EXPECT_EQ(0, platform.CallCount(Op::kRegCreateKey));

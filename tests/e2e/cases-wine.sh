@@ -1,0 +1,355 @@
+# shellcheck shell=bash
+# The end-to-end cases that only Windows has: code pages, files held open,
+# registry links, the MAX_PATH limit, a run killed by its process, double-byte
+# paths, the release kit's CD image. Sourced by e2e.sh under Wine.
+# shellcheck disable=SC2154 # work, dist, status and the world's names are e2e.sh's
+case_code_pages() {
+  # setenv.bat in the console's code page: cmd.exe, after calling it, finds
+  # a tool in a tools bin directory whose name has letters beyond ASCII, in
+  # three pairs of code pages (ANSI/OEM): 1252/437, 1252/850, 1251/866.
+  mkdir -p "$work/probe/pendrake/bin" "$work/locales"
+  printf '@echo pdprobe-found\r\n' >"$work/probe/pendrake/bin/pdprobe.bat"
+  (cd "$work/probe" && tar -cjf "$dist/probe.bz2" pendrake)
+  localedef -i de_DE -f ISO-8859-1 "$work/locales/de_DE.ISO-8859-1" 2>/dev/null
+  localedef -i ru_RU -f CP1251 "$work/locales/ru_RU.CP1251" 2>/dev/null
+  export LOCPATH="$work/locales"
+  # Wine takes its code pages from the locale its server started with.
+  trap '"$wineserver" -k >/dev/null 2>&1; "$wineserver" -w >/dev/null 2>&1' EXIT
+  # locale|its charset|the OEM code page|the directory's name (UTF-8 bytes)
+  cases=(
+    "C.UTF-8|UTF-8|CP437|cp437 caf"$'\xc3\xa9'" tools"
+    "de_DE.ISO-8859-1|ISO-8859-1|CP850|cp850 Stra"$'\xc3\x9f'"e f"$'\xc3\xbc'"r Werkzeuge"
+    "ru_RU.CP1251|CP1251|CP866|cp866 "$'\xd0\xb8\xd0\xbd\xd1\x81\xd1\x82\xd1\x80\xd1\x83\xd0\xbc'
+  )
+  for row in "${cases[@]}"; do
+    IFS='|' read -r locale charset oem name <<<"$row"
+    "$wineserver" -k >/dev/null 2>&1 || true  # none may be running
+    "$wineserver" -w >/dev/null 2>&1 || true
+    restore_archives
+    typed=$(printf 'C:\\pd-%s' "$name" | iconv -f UTF-8 -t "$charset")
+    status=0
+    (cd "$dist" && LANG=$locale LC_ALL=$locale "$wine" "$dist/install.exe" "$typed" </dev/null \
+      >"$work/out" 2>"$work/err") || status=$?
+    expect_status "$locale install" 0 "$status"
+    tail -n 1 "$work/out" | grep -q 'Install Complete' || fail "$locale: $(tail -n 3 "$work/out")"
+    expected_line=$(printf 'path=C:\\pd-%s\\pendrake\\bin;%%path%%\r\n' "$name" | iconv -f UTF-8 -t "$oem")
+    dir=$(find "$WINEPREFIX/dosdevices/c:/" -maxdepth 1 -name "pd-${name%% *} *" -print -quit)
+    [ -n "$dir" ] || { fail "$locale: no install directory pd-$name"; continue; }
+    [ "$(cat "$dir/setenv.bat")" = "$expected_line" ] ||
+      fail "$locale: setenv.bat holds $(od -c "$dir/setenv.bat" | head -3)"
+    LANG=$locale LC_ALL=$locale tool_found "$(printf 'C:\\pd-%s\\setenv.bat' "$name" |
+      iconv -f UTF-8 -t "$oem")" || fail "$locale: cmd.exe did not find the tool"
+  done
+}
+
+case_short_names() {
+  # A directory whose name has no exact form in the console's code page (a
+  # euro sign; an S with caron, whose only form there is a look-alike "S"):
+  # setenv.bat names it by its 8.3 form, in plain letters, and cmd.exe finds
+  # the tools through it, never in a directory with a look-alike name.
+  mkdir -p "$work/probe/pendrake/bin"
+  printf '@echo pdprobe-found\r\n' >"$work/probe/pendrake/bin/pdprobe.bat"
+  (cd "$work/probe" && tar -cjf "$dist/probe.bz2" pendrake)
+  for name in "pd-"$'\xe2\x82\xac'"uro tools" "pd-"$'\xc5\xa0'"ibenik tools"; do
+    restore_archives
+    mkdir -p "$WINEPREFIX/dosdevices/c:/pd-Sibenik tools/pendrake/bin"
+    run "$dist" "C:\\$name"
+    expect_status "$name" 0 "$status"
+    tail -n 1 "$work/out" | grep -q 'Install Complete' || fail "$name: $(tail -n 3 "$work/out")"
+    script="$WINEPREFIX/dosdevices/c:/$name/setenv.bat"
+    LC_ALL=C grep -q $'^path=C:\\\\[ -~]*\\\\pendrake\\\\bin;%path%\r$' "$script" ||
+      fail "$name: setenv.bat holds $(od -c "$script" | head -3)"
+    grep -qi 'sibenik' "$script" && fail "$name: setenv.bat names a look-alike directory"
+    tool_found "$(tr -d '\r' <"$script" | sed -e 's/^path=//' -e 's/\\pendrake\\bin;%path%$/\\setenv.bat/')" ||
+      fail "$name: cmd.exe did not find the tool"
+  done
+}
+
+case_copy_held() {
+  # An older copy that cannot be replaced (another program holds it open):
+  # it stays whole, the file is named as in use with what mends it, the run
+  # is incomplete, nothing is left beside it and no archive is marked; once
+  # the program lets go, one rerun completes the install.
+  bin=$(unix_dir tools)/pendrake/bin
+  mkdir -p "$bin"
+  printf 'an older bzip2\n' >"$bin/bzip2.exe"
+  touch -d '2001-01-01 12:00' "$bin/bzip2.exe"
+  rm -f "$work/ready" "$work/release"
+  "$wine" "$hold_file" "$bin/bzip2.exe" "$work/ready" "$work/release" &
+  holder=$!
+  for _ in $(seq 1 200); do [ -e "$work/ready" ] && break; sleep 0.05; done
+  [ -e "$work/ready" ] || fail "the install file could not be held"
+  run "$dist" "$(install_dir tools)"
+  touch "$work/release"
+  wait "$holder"
+  expect_status "held install file" 1 "$status"
+  grep -q $'^bzip2.exe is in use: close the programs that use it and run install again.\r$' \
+    "$work/out" || fail "the copy in use was not named"
+  [ "$(tail -n 1 "$work/out" | tr -d '\r')" = "Install Incomplete" ] || fail "the run did not end incomplete"
+  [ "$(cat "$bin/bzip2.exe")" = "an older bzip2" ] || fail "the earlier copy was lost"
+  cmp -s "$dist/tar.exe" "$bin/tar.exe" || fail "tar.exe was not copied"
+  [ -z "$(find "$bin" -name '*~pd*')" ] || fail "a temporary copy was left: $(ls "$bin")"
+  expect_file "$dist/base.bz2"
+  expect_file "$dist/extra.bz2"
+  run "$dist" "$(install_dir tools)"
+  expect_status "rerun after the program let go" 0 "$status"
+  cmp -s "$dist/bzip2.exe" "$bin/bzip2.exe" || fail "the rerun did not copy bzip2.exe"
+  expect_file "$dist/base.bz2.installed"
+}
+
+case_killed_copy() {
+  # A run killed (SIGKILL to its Wine process) in the middle of a large
+  # copy: the earlier copy stays whole, and the next run, which keeps that
+  # copy, removes what the killed one left. Two live runs at once, one
+  # copying and one keeping, both end whole, and nothing is left beside.
+  # Named for this test alone: the kill finds the run by its install
+  # directory, and other prefixes run this case at the same time.
+  tools=t${work##*.}
+  bin=$(unix_dir "$tools")/pendrake/bin
+  big() { head -c 96M /dev/zero | tr '\0' "$1"; }
+  big 'a' >"$dist/cygwinb19.dll"
+  touch -d '2020-01-01 12:00' "$dist/cygwinb19.dll"
+  run "$dist" "$(install_dir "$tools")"
+  expect_status "first run" 0 "$status"
+  big 'b' >"$dist/cygwinb19.dll"
+  touch -d '2021-01-01 12:00' "$dist/cygwinb19.dll"
+  caught=false
+  for _ in 1 2 3 4 5; do
+    rm -f "$bin/cygwinb19.~pd"
+    restore_archives
+    (cd "$dist" && exec "$wine" "$dist/install.exe" "$(install_dir "$tools")" </dev/null \
+      >/dev/null 2>&1) &
+    killed=$!
+    while [ ! -e "$bin/cygwinb19.~pd" ] && kill -0 "$killed" 2>/dev/null; do sleep 0.01; done
+    # The run's Windows process, named by its install directory.
+    pkill -KILL -f "pd-$case_name-$tools" || true
+    wait "$killed" 2>/dev/null || true
+    if [ -e "$bin/cygwinb19.~pd" ]; then
+      caught=true
+      break
+    fi
+    touch -d '2020-01-01 12:00' "$bin/cygwinb19.dll"  # copy again next time
+  done
+  $caught || fail "no run was killed while it copied"
+  cmp -s <(big 'a') "$bin/cygwinb19.dll" || cmp -s "$dist/cygwinb19.dll" "$bin/cygwinb19.dll" ||
+    fail "the copy in place is neither the old one nor the new one whole"
+  # The copy in place is the newer: it stays, and the leftover goes.
+  touch -d '2022-01-01 12:00' "$bin/cygwinb19.dll"
+  restore_archives
+  run "$dist" "$(install_dir "$tools")"
+  expect_status "run after the kill" 0 "$status"
+  grep -q $'^Newer cygwinb19.dll exists!\r$' "$work/out" || fail "the newer copy was not kept"
+  expect_no_entry "$bin/cygwinb19.~pd"
+
+  # Two live runs: one copies a newer file in, one finds that file newer
+  # than its own and keeps it, never taking the first run's temporary.
+  touch -d '2020-06-01 12:00' "$bin/cygwinb19.dll"
+  restore_archives
+  cp -a "$dist" "$work/dist2"
+  touch -d '2019-01-01 12:00' "$work/dist2/cygwinb19.dll"
+  # Its own archive, so that the two expand different files.
+  rm "$work/dist2"/*.bz2
+  mkdir -p "$work/other/pendrake/doc"
+  printf 'other\n' >"$work/other/pendrake/doc/OTHER"
+  (cd "$work/other" && tar -cjf "$work/dist2/other.bz2" pendrake)
+  (cd "$dist" && exec "$wine" "$dist/install.exe" "$(install_dir "$tools")" </dev/null \
+    >"$work/out1" 2>&1) &
+  first=$!
+  while [ ! -e "$bin/cygwinb19.~pd" ] && kill -0 "$first" 2>/dev/null; do sleep 0.01; done
+  status=0
+  (cd "$work/dist2" && "$wine" "$work/dist2/install.exe" "$(install_dir "$tools")" </dev/null \
+    >"$work/out2" 2>&1) || status=$?
+  expect_status "the keeping run" 0 "$status"
+  grep -q $'^Newer cygwinb19.dll exists!\r$' "$work/out2" || fail "the keeping run did not keep"
+  status=0
+  wait "$first" || status=$?
+  expect_status "the copying run" 0 "$status"
+  [ "$(tail -n 1 "$work/out1" | tr -d '\r')" = "Install Complete" ] ||
+    fail "the copying run ended: $(tail -n 1 "$work/out1")"
+  cmp -s "$dist/cygwinb19.dll" "$bin/cygwinb19.dll" || fail "the copying run's copy is not whole"
+  [ -z "$(find "$bin" -name '*~p*')" ] || fail "left beside the copies: $(ls "$bin")"
+  rm -rf "$(unix_dir "$tools")"
+}
+
+case_registry_link() {
+  # A registry link inside the settings tree names an unrelated key: the
+  # link goes, the key it names keeps all it holds.
+  reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true
+  reg delete 'HKCU\Software\pendrake-victim' /f >/dev/null 2>&1 || true
+  reg add 'HKCU\Software\pendrake-victim\deep' /v keep /d yes /f >/dev/null
+  reg add 'HKCU\Software\pendrake-victim' /v top /d yes /f >/dev/null
+  reg add "HKCU\\$settings_tree\\b15.0" /v old /d x /f >/dev/null
+  "$wine" "$registry_link" "$settings_tree\\b15.0\\mounts" 'Software\pendrake-victim' ||
+    fail "could not make the link"
+  run "$dist" "$(install_dir tools)"
+  expect_status "link in the tree" 0 "$status"
+  reg query 'HKCU\Software\pendrake-victim' /v top >/dev/null || fail "the linked key lost its value"
+  reg query 'HKCU\Software\pendrake-victim\deep' /v keep >/dev/null ||
+    fail "the linked key lost its subkey"
+  reg query 'HKCU\Software\pendrake-victim\00' >/dev/null 2>&1 &&
+    fail "the mount table was written into the linked key"
+  registry_dump >"$work/registry"
+  expected_registry "$(install_dir tools)" >"$work/expected"
+  expect_same registry "$work/expected" "$work/registry"
+
+  # The settings tree itself a link.
+  restore_archives
+  reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true
+  "$wine" "$registry_link" "$settings_tree" 'Software\pendrake-victim' || fail "could not make the link"
+  run "$dist" "$(install_dir tools)"
+  expect_status "the tree a link" 0 "$status"
+  reg query 'HKCU\Software\pendrake-victim' /v top >/dev/null || fail "the linked key lost its value"
+  registry_dump >"$work/registry"
+  expect_same "registry, the tree a link" "$work/expected" "$work/registry"
+  reg delete 'HKCU\Software\pendrake-victim' /f >/dev/null 2>&1
+}
+
+case_cdrom() {
+  # The release kit's CD image, as the shipper burns it: extracted, mounted
+  # read-only and mapped as drive D: of type cdrom. From D:\ the user types
+  # "install C:\TOOLS", later "D:\install C:\TOOLS"; both runs are complete
+  # and setenv.bat puts the tools on PATH.
+  command -v xorriso >/dev/null || { fail "xorriso is missing"; finish; }
+  "$repo/scripts/make-dist.sh" "$work/shipped" "" "$4"
+  # The kit takes only 32-bit Windows files; the shim's GNU tar runs the
+  # system's bzip2, and nothing loads the runtime DLL.
+  pe_stand_in exe "$work/shipped/bzip2.exe"
+  pe_stand_in dll "$work/shipped/cygwinb19.dll"
+  PENDRAKE_INSTALL_EXE=$program "$repo/scripts/make-release.sh" "$work/shipped" "$work/kit" \
+    >/dev/null || fail "the kit refused the sample"
+  xorriso -no_rc -osirrox on -indev "$work/kit/pendrake-r4.iso" -extract / "$work/cd" \
+    >/dev/null 2>&1 || fail "the CD image could not be extracted"
+  if ! { mount --bind "$work/cd" "$work/cd" && mount -o remount,bind,ro "$work/cd" "$work/cd"; }; then
+    fail "could not mount the CD read-only (this test needs root)"
+    finish
+  fi
+  tools="$WINEPREFIX/dosdevices/c:/TOOLS"
+  cleanup_cdrom() {
+    unmap_cdrom d:
+    umount "$work/cd" 2>/dev/null || true
+    rm -rf "$tools"
+  }
+  trap cleanup_cdrom EXIT
+  rm -rf "$tools"
+  map_cdrom d: "$work/cd"
+  # The tests' tar.exe runs GNU tar through a script the CD does not hold.
+  export PENDRAKE_TAR_SCRIPT="Z:${repo//\//\\}\\tests\\wine\\tar-unix.sh"
+  for typed in 'install C:\TOOLS' 'D:\install C:\TOOLS'; do
+    status=0
+    (cd "$work" && "$wine" cmd /c "d: && cd \\ && $typed" </dev/null >"$work/out" 2>"$work/err") ||
+      status=$?
+    expect_status "$typed" 0 "$status"
+    [ "$(tail -n 1 "$work/out" | tr -d '\r')" = "Install Complete" ] ||
+      fail "$typed ended: $(tail -n 3 "$work/out")"
+    expect_file "$tools/pendrake/bin/hello"
+    expect_install_files "$work/cd" "$tools/pendrake/bin" "$typed"
+  done
+  path=$(in_cmd '@call C:\TOOLS\setenv.bat' '@set PATH' | grep -i '^path=' | head -n 1)
+  case ${path:5} in
+  'C:\TOOLS\pendrake\bin;'?*) ;;
+  *) fail "setenv.bat left PATH as: ${path:5}" ;;
+  esac
+  cleanup_cdrom
+}
+
+case_long_paths() {
+  # Every file whose path fits MAX_PATH (259 characters) is written, through
+  # temporaries of the same length. A directory too long to hold the saved
+  # registry tree (28 characters more) ends the run before the registry is
+  # touched: its tools bin directory could not hold the install files either.
+  # long_dir N: an install directory of N characters.
+  # Named after this test's own work directory: the prefix outlives it.
+  tag=pd-${work##*.}
+  long_name() { printf '%s%s' "$tag" "$(head -c $(($1 - 3 - ${#tag})) </dev/zero | tr '\0' 'd')"; }
+  long_dir() { printf 'C:\\%s' "$(long_name "$1")"; }
+  unix_long() { printf '%s/dosdevices/c:/%s' "$WINEPREFIX" "$(long_name "$1")"; }
+  for length in 230 244 250; do
+    restore_archives
+    dir=$(long_dir $length)
+    unix=$(unix_long $length)
+    run "$dist" "$dir"
+    bin="$unix/pendrake/bin"
+    case $length in
+    230)
+      expect_status "$length characters" 0 "$status"
+      expect_file "$unix/setenv.bat"
+      expect_install_files "$dist" "$bin" "$length"
+      # Again with newer install files: each copy is replaced.
+      restore_archives
+      touch -d '+1 day' "$dist/install.exe" "$dist/tar.exe" "$dist/bzip2.exe" "$dist/cygwinb19.dll"
+      run "$dist" "$dir"
+      expect_status "$length characters, newer install files" 0 "$status"
+      grep -q 'Unable' "$work/out" && fail "$length, newer install files: $(cat "$work/out")"
+      ;;
+    244 | 250)
+      expect_status "$length characters" 1 "$status"
+      crlf "Creating Registry Entries..." \
+        "Unable to save the registry entries to $dir\\registry-before-install.reg" \
+        "Nothing was changed." >"$work/expected"
+      tail -n 3 "$work/out" >"$work/ending"
+      expect_same "$length: the ending" "$work/expected" "$work/ending"
+      expect_no_entry "$unix/setenv.bat"
+      expect_no_entry "$unix/pendrake"
+      expect_file "$dist/base.bz2"
+      # The mount table is still the one the 230-character run wrote.
+      registry_dump >"$work/registry"
+      expected_registry "$(long_dir 230)" >"$work/expected"
+      expect_same "$length: registry" "$work/expected" "$work/registry"
+      ;;
+    esac
+    [ -z "$(find "$unix" "$bin" -maxdepth 1 -name '*~p*' 2>/dev/null)" ] ||
+      fail "$length: a temporary was left: $(ls "$unix" "$bin")"
+  done
+}
+
+case_double_byte() {
+  # Japanese (932) and Simplified Chinese (936) Windows: letters whose second
+  # byte is 0x5C, the byte of "\", in the program's own directory and in the
+  # install directory reach the tool, the registry and setenv.bat whole.
+  mkdir -p "$work/locales"
+  localedef -i ja_JP -f UTF-8 "$work/locales/ja_JP.UTF-8" 2>/dev/null
+  localedef -i zh_CN -f UTF-8 "$work/locales/zh_CN.UTF-8" 2>/dev/null
+  export LOCPATH="$work/locales"
+  trap '"$wineserver" -k >/dev/null 2>&1; "$wineserver" -w >/dev/null 2>&1' EXIT
+  # The program's own directory: katakana "so-fu-to", 83 5C 83 74 83 67.
+  mv "$dist" "$work/"$'\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88'
+  dist="$work/"$'\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88'
+  # locale|its code page|the directory (UTF-8)
+  rows=(
+    "ja_JP.UTF-8|CP932|"$'\xe8\xa1\xa8'
+    "ja_JP.UTF-8|CP932|"$'\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88'"\\tools"
+    "ja_JP.UTF-8|CP932|"$'\xe8\x83\xbd\xe5\x8a\x9b'
+    "zh_CN.UTF-8|CP936|"$'\xe4\xb9\x97'"\\tools"
+  )
+  for row in "${rows[@]}"; do
+    IFS='|' read -r locale codepage name <<<"$row"
+    "$wineserver" -k >/dev/null 2>&1 || true  # none may be running
+    "$wineserver" -w >/dev/null 2>&1 || true
+    restore_archives
+    typed="C:\\pd-$name"
+    unix="$WINEPREFIX/dosdevices/c:/pd-${name//\\//}"
+    mkdir -p "$(dirname "$unix")"
+    status=0
+    (cd "$dist" && LANG=$locale LC_ALL=$locale "$wine" "$dist/install.exe" "$typed" </dev/null \
+      >"$work/out" 2>"$work/err") || status=$?
+    expect_status "$locale $name" 0 "$status"
+    {
+      banner
+      crlf "Found the following archives:" "  base.bz2" "  extra.bz2" "" "Creating $typed directory..." \
+        "Creating Registry Entries..." "Creating SETENV.BAT..." "Uncompressing to $typed"
+      runtime="//C/pd-${name//\\//}"
+      archive_lines "$runtime" base.bz2 "$ok"
+      archive_lines "$runtime" extra.bz2 "$ok"
+      crlf "Copying install files to $typed" "Install Complete"
+    } | iconv -f UTF-8 -t "$codepage" >"$work/expected"
+    expect_same "$locale transcript" "$work/expected" "$work/out"
+    expect_expanded "$unix"
+    printf 'path=%s\\pendrake\\bin;%%path%%\r\n' "$typed" | iconv -f UTF-8 -t "$codepage" \
+      >"$work/expected"
+    expect_same "$locale setenv.bat" "$work/expected" "$unix/setenv.bat"
+    native=$(LANG=$locale LC_ALL=$locale "$wine" reg query "HKCU\\$settings_tree\\b15.0\\mounts\\04" \
+      /v native </dev/null | tr -d '\r' | grep -a native | iconv -f "$codepage" -t UTF-8)
+    [ "$native" = "    native    REG_SZ    $typed" ] || fail "$locale: the root entry holds [$native]"
+    expect_install_files "$dist" "$unix/pendrake/bin" "$locale"
+  done
+}

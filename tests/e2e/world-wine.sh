@@ -1,0 +1,122 @@
+# shellcheck shell=bash
+# The end-to-end world under Wine: install directories are drive paths in the
+# test prefix, the registry is the prefix's, read with reg.exe, and cmd.exe
+# tries setenv.bat. Sourced by e2e.sh with its arguments.
+# shellcheck disable=SC2154 # work, dist, program and case_name are e2e.sh's
+# shellcheck disable=SC2034 # the cases, sourced after this file, read these
+# shellcheck source=tests/wine/wine-env.sh
+source "$repo/tests/wine/wine-env.sh"
+"$repo/scripts/make-dist.sh" "$dist" "$program" "$4"
+cp "$repo/tests/wine/tar-unix.sh" "$dist/"
+install_dir() { printf 'C:\\pd-%s-%s' "$case_name" "$1"; }
+runtime_dir() { printf '//C/pd-%s-%s' "$case_name" "$1"; }
+unix_dir() { printf '%s/dosdevices/c:/pd-%s-%s' "$WINEPREFIX" "$case_name" "$1"; }
+launch() { "$wine" "$dist/install.exe" "$@"; }
+full_form() { printf '%s\\%s' "$("$wine" winepath -w "$dist" </dev/null 2>/dev/null | tr -d '\r')" "$1"; }
+volatile_key=$5
+hold_file=${6:-}
+registry_link=${7:-}
+hold_mutex=${8:-}
+# hold_run_lock READY RELEASE: another run's hold of the run lock, the
+# named mutex, under the name each Windows takes: with "Global\" where
+# sessions have namespaces of their own, and without on Windows 95 and
+# NT 4.0, which take no backslash in the name.
+hold_run_lock() {
+  local name='Global\pendrake install'
+  case ${PENDRAKE_WINE_VERSION:-} in win95 | nt40) name='pendrake install' ;; esac
+  "$wine" "$hold_mutex" "$name" "$1" "$2"
+}
+reg() { "$wine" reg "$@" </dev/null; }
+registry_dump() { reg query "HKCU\\$settings_tree" /s; }
+expected_registry() { mount_table_query "$1"; }
+seed_old_tree() {
+  reg add "HKCU\\$settings_tree" /v top /d old /f >/dev/null
+  reg add "HKCU\\$settings_tree\\b14.0" /v x /t REG_DWORD /d 1 /f >/dev/null
+  reg add "HKCU\\$settings_tree\\b15.0\\mounts\\00" /v native /d 'Q:\old' /f >/dev/null
+  reg add "HKCU\\$settings_tree\\b15.0\\mounts\\00" /v extra /d 1 /f >/dev/null
+  reg add "HKCU\\$settings_tree\\b15.0\\mounts\\05\\deeper" /v native /d old /f >/dev/null
+  reg add 'HKCU\Software\Cygnus Solutions\Other' /v keep /d yes /f >/dev/null
+}
+outside_key_kept() { reg query 'HKCU\Software\Cygnus Solutions\Other' /v keep >/dev/null; }
+seed_every_kind() {
+  reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true
+  reg add "HKCU\\$settings_tree" /ve /d "say \"hi\" to C:\\My Tools\\" /f >/dev/null
+  reg add "HKCU\\$settings_tree" /v count /t REG_DWORD /d 0x12345678 /f >/dev/null
+  local mount="HKCU\\$settings_tree\\b15.0\\mounts\\00"
+  reg add "$mount" /v native /d '\\.\tape1:' /f >/dev/null
+  reg add "$mount" /v bin /t REG_BINARY /d 00ff10 /f >/dev/null
+  reg add "$mount" /v expand /t REG_EXPAND_SZ /d '%P%' /f >/dev/null
+  reg add "$mount" /v multi /t REG_MULTI_SZ /d 'a\0b' /f >/dev/null
+  reg add "$mount" /v empty /d '' /f >/dev/null
+  reg add "HKCU\\$settings_tree\\b14.0" /f >/dev/null
+  reg add 'HKCU\Software\Cygnus Solutions\Other' /v keep /d yes /f >/dev/null
+}
+settings_state() { reg query "HKCU\\$settings_tree" /s 2>&1; }
+# restore_from NAME: the key deleted by hand, then the file saved in the
+# install directory NAME imported with regedit, as the README tells a user.
+restore_from() {
+  reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true
+  "$wine" regedit /s "$(install_dir "$1")\\$backup_name" </dev/null >/dev/null 2>&1 ||
+    fail "regedit refused the saved tree"
+}
+tree_absent() { ! reg query "HKCU\\$settings_tree" >/dev/null 2>&1; }
+# The prefix's registry is shared by the cases, one at a time.
+clear_registry() { reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true; }
+# registry_untouched: the prefix's registry has no settings tree.
+registry_untouched() { ! reg query "HKCU\\$settings_tree" >/dev/null 2>&1; }
+# in_cmd LINE...: runs the lines as a batch file in cmd.exe, from the work
+# directory, and prints what it printed, without CRs. The lines are written
+# as they are: a caller with letters beyond ASCII gives them in the console's
+# code page.
+in_cmd() {
+  crlf "$@" >"$work/check.bat"
+  (cd "$work" && "$wine" cmd /c check.bat </dev/null 2>&1 | tr -d '\r')
+}
+# check_setenv_runs NAME: runs the install directory's setenv.bat in
+# cmd.exe and checks that PATH then starts with the tools bin directory.
+check_setenv_runs() {
+  local dir path
+  dir=$(install_dir "$1")
+  # set prints the value as it is, where echo would run what follows a &.
+  path=$(in_cmd "@call \"${dir//%/%%}\\setenv.bat\"" "@set PATH" | grep -i '^path=' | head -n 1)
+  path=${path:5}
+  case $path in
+  "$dir\\pendrake\\bin;"?*) ;;
+  *) fail "setenv.bat left PATH as: $path" ;;
+  esac
+}
+# tool_found SETENV: whether cmd.exe, after calling the script SETENV (a
+# Windows path, in the console's code page), finds the probe tool pdprobe
+# that the probe archive puts in the tools bin directory.
+tool_found() {
+  [[ $(in_cmd "@call \"$1\"" "@pdprobe") == *pdprobe-found* ]]
+}
+# run_from_medium DIR ARG...: the distribution DIR as a drive of its own,
+# of type cdrom, and the installer run from its root as a user types
+# "install C:\TOOLS" there.
+run_from_medium() {
+  local dir=$1
+  shift
+  map_cdrom r: "$dir"
+  status=0
+  (cd "$work" && "$wine" cmd /c "r: && cd \\ && install $*" </dev/null >"$work/out" \
+    2>"$work/err") || status=$?
+  unmap_cdrom r:
+}
+# map_cdrom DRIVE DIR: DIR as DRIVE (such as "d:"), of type cdrom;
+# unmap_cdrom DRIVE takes it away again.
+map_cdrom() {
+  ln -sfn "$2" "$WINEPREFIX/dosdevices/$1"
+  reg add 'HKLM\Software\Wine\Drives' /v "$1" /d cdrom /f >/dev/null
+}
+unmap_cdrom() {
+  reg delete 'HKLM\Software\Wine\Drives' /v "$1" /f >/dev/null 2>&1 || true
+  rm -f "$WINEPREFIX/dosdevices/$1"
+}
+# A volatile parent refuses the mount keys, which must not be volatile;
+# it lasts while the run's wineserver does, and is removed again after.
+refuse_registry() {
+  reg delete 'HKCU\Software\Cygnus Solutions' /f >/dev/null 2>&1 || true
+  "$wine" "$volatile_key" 'Software\Cygnus Solutions' || fail "could not make a volatile key"
+  trap "reg delete 'HKCU\\Software\\Cygnus Solutions' /f >/dev/null 2>&1" EXIT
+}
