@@ -210,7 +210,7 @@ case_cdrom() {
   # "install C:\TOOLS", later "D:\install C:\TOOLS"; both runs are complete
   # and setenv.bat puts the tools on PATH.
   command -v xorriso >/dev/null || { fail "xorriso is missing"; finish; }
-  "$repo/scripts/make-dist.sh" "$work/shipped" "" "$4"
+  "$repo/scripts/make-dist.sh" "$work/shipped" "" "$tar_shim"
   # The kit takes only 32-bit Windows files; the shim's GNU tar runs the
   # system's bzip2, and nothing loads the runtime DLL.
   pe_stand_in exe "$work/shipped/bzip2.exe"

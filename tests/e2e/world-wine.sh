@@ -6,7 +6,8 @@
 # shellcheck disable=SC2034 # the cases, sourced after this file, read these
 # shellcheck source=tests/wine/wine-env.sh
 source "$repo/tests/wine/wine-env.sh"
-"$repo/scripts/make-dist.sh" "$dist" "$program" "$4"
+tar_shim=$4
+"$repo/scripts/make-dist.sh" "$dist" "$program" "$tar_shim"
 cp "$repo/tests/wine/tar-unix.sh" "$dist/"
 install_dir() { printf 'C:\\pd-%s-%s' "$case_name" "$1"; }
 runtime_dir() { printf '//C/pd-%s-%s' "$case_name" "$1"; }
