@@ -74,8 +74,10 @@ bool PlacementRecord::Begin(const std::string& path) {
 void PlacementRecord::Tidy(const std::string& text) {
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();  // a line a killed run cut short
+    const std::size_t end = text.find("\r\n", start);
+    // A last line without its line break was cut short while it was written:
+    // its file was never made, and its name may be only the start of one.
+    if (end == std::string::npos) break;
     const std::string line = text.substr(start, end - start);
     start = end + 2;
     const std::size_t tab = line.find('\t');

@@ -492,15 +492,6 @@ std::optional<RegistryTree> ParseRegedit4(std::string text) {
   return Regedit4Reader::Read(std::move(text));
 }
 
-std::size_t WholeSections(std::string_view text, std::size_t from) {
-  if (from >= text.size() || text.back() == '\n') return text.size();
-  for (std::string_view end : {"\r\n\r\n", "\n\n"}) {
-    const std::size_t last = text.rfind(end);
-    if (last != std::string_view::npos && last + end.size() > from) return last + end.size();
-  }
-  return from;
-}
-
 bool ValidValueName(const std::string& name) {
   return name.find_first_of(std::string("\n\0", 2)) == std::string::npos;
 }

@@ -97,13 +97,6 @@ class RegistryTree {
 /// are both read. The tree keeps the text.
 std::optional<RegistryTree> ParseRegedit4(std::string text);
 
-/// How much of a text is whole when a writer appended sections to it from
-/// `from` on and may have been killed in the middle of one: all of it when
-/// it ends in a line break; otherwise up to the last empty line after
-/// `from`, or `from` itself, so that a last section cut short is left out
-/// and nothing before `from` is.
-std::size_t WholeSections(std::string_view text, std::size_t from);
-
 /// Whether a value name can be stored: no line break, no NUL.
 bool ValidValueName(const std::string& name);
 

@@ -58,7 +58,7 @@ killed_while_writing)
     sleep "0.0$((RANDOM % 60))"
     kill -KILL $! 2>/dev/null || true
     wait $! 2>/dev/null || true
-    # Each change is one appended section; one cut short is left out.
+    # The store is written whole: the old file or the new one, never a cut one.
     store_values >/dev/null || fail "round $round: the store does not parse"
   done
   # A run that finishes leaves the store compact, with nothing beside it.

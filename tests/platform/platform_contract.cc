@@ -159,7 +159,8 @@ std::string RecordDir(PlatformWorld& world) {
 
 // A killed run's record names what it made; the next run's record tidies
 // exactly that: a temporary goes, an old file set aside goes back to its
-// name, or goes where a new one has the name. Everything else stays.
+// name, or goes where a new one has the name. Everything else stays, also
+// a user's file that a last line, cut short without its line break, names.
 TEST_P(PlatformContract, ARecordTidiesWhatAKilledRunMadeAndNothingElse) {
   const std::string root = world().Root();
   world().MakeFile("setenv.~pd", "half a scr");
@@ -170,7 +171,7 @@ TEST_P(PlatformContract, ARecordTidiesWhatAKilledRunMadeAndNothingElse) {
   world().MakeFile("cygwinb19.~pd", "a user's too");
   world().MakeFile("pendrake.~pr", "pendrake record\r\n" + root + "setenv.~pd\r\n" + root +
                                        "tar.~po\t" + root + "tar.exe\r\n" + root + "bzip2.~po\t" +
-                                       root + "bzip2.exe\r\n" + root + "gone.~pd");
+                                       root + "bzip2.exe\r\n" + root + "report.~pd");
   ASSERT_TRUE(platform().BeginRecord(RecordDir(world())));
   EXPECT_EQ(
       (std::vector<std::string>{".", "..", "bzip2.exe", "cygwinb19.~pd", "report.~pd", "tar.exe"}),

@@ -100,32 +100,6 @@ TEST(Regedit4Test, LaterSectionsChangeWhatEarlierOnesSaid) {
       WriteRegedit4(*tree));
 }
 
-struct WholeCase {
-  const char* text;
-  std::size_t from;  // where the writer began to append
-  std::size_t whole;
-};
-
-TEST(Regedit4Test, WholeSectionsLeaveOutOnlyAnAppendedSectionCutShort) {
-  const WholeCase cases[] = {
-      {"", 0, 0},
-      {"REGEDIT4\r\n\r\n", 0, 12},
-      {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\a]\r\n\"v\"=\"x", 0, 12},
-      {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\a]\r\n", 0, 35},
-      {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\a]\r\n\r\n[-HKEY_CURRE", 0, 37},
-      {"REGEDIT4\n\n[HKEY_CURRENT_USER\\a]\n\n[HKEY", 0, 33},
-      {"REGED", 0, 0},
-      // Nothing before the appending began is left out, however it ends.
-      {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\a]\r\n\"v\"=\"x\"", 42, 42},
-      {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\a]\r\n\"v\"=\"x\"\r\n[HKEY_CU", 42, 42},
-      {"REGEDIT4\n\n[HKEY_CURRENT_USER\\a]\n\"v\"=\"x\"\r\n[HKEY_CURRENT_USER\\b]\r\n\r\n[-H", 39,
-       66},
-  };
-  for (const WholeCase& c : cases) {
-    EXPECT_EQ(c.whole, WholeSections(c.text, c.from)) << c.text << " from " << c.from;
-  }
-}
-
 TEST(Regedit4Test, KeysCompareWithoutCaseAndSortParentsFirst) {
   RegistryTree tree;
   tree.CreateKey("b");
