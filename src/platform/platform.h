@@ -10,7 +10,7 @@
 //
 // Each kind of answer reports failure in one shape:
 // - An action answers whether it was done (bool). One with more outcomes
-//   than done and not done has its own enum (ReplaceResult); one whose
+//   than done and not done has its own enum (PlaceResult); one whose
 //   failure nobody could act on answers nothing (ReadConsoleLine,
 //   EndRecord).
 // - A registry read answers a KeyRead, which tells a key that is not there
@@ -22,8 +22,9 @@
 // - An open search is a std::unique_ptr, null when nothing matched. The
 //   registry object is always made; its operations fail when the registry
 //   cannot be used.
-// - A copy answers a CopyResult, which tells a file in use from any other
-//   failure, since only the first is mended by closing a program.
+// - Putting a file in place, by its bytes or as a copy, answers a
+//   PlaceResult (file_placement.h), which tells a read-only file kept and a
+//   file in use from any other failure.
 // - A child process answers a ProcessResult, which tells "could not start"
 //   from "started and failed".
 #ifndef PENDRAKE_PLATFORM_PLATFORM_H_
@@ -35,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_placement.h"
 #include "platform/paths.h"
 #include "platform/registry_value.h"
 
@@ -110,24 +112,6 @@ enum class RunLock {
   kFailed,
 };
 
-/// How a copy ended.
-enum class CopyResult {
-  kCopied,
-  /// A running program holds the destination: closing it lets a later run
-  /// replace the file.
-  kInUse,
-  kFailed,
-};
-
-/// How putting a whole file in place ended.
-enum class ReplaceResult {
-  kReplaced,
-  /// A read-only file has the name and was left as it is: its owner keeps
-  /// it on purpose.
-  kKeptReadOnly,
-  kFailed,
-};
-
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -190,7 +174,7 @@ class Platform {
   /// replaced itself, never written through. A read-only file at the name is
   /// kept (kKeptReadOnly); a directory there, a missing directory or a path
   /// beyond the system's limit fail, changing nothing.
-  virtual ReplaceResult PutBytesInPlace(const std::string& path, const std::string& bytes) = 0;
+  virtual PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes) = 0;
   /// `text`, in the system's ANSI code page, in the console's (OEM) code
   /// page, the one batch files are read in; nothing when a character has no
   /// exact form there. Systems without code pages return the bytes as they
@@ -221,8 +205,8 @@ class Platform {
   /// never replaced. A destination that a running program holds (a DLL it
   /// has loaded, a file open without delete sharing) answers kInUse, and
   /// stays as it was.
-  virtual CopyResult CopyFile(const std::string& source, const std::string& destination,
-                              bool fail_if_exists) = 0;
+  virtual PlaceResult CopyFile(const std::string& source, const std::string& destination,
+                               bool fail_if_exists) = 0;
   /// Starts the run's record of the files it makes beside their targets, in
   /// the directory `dir` (file_placement.h). What a killed run recorded
   /// there is tidied first, and nothing else is ever touched. False,

@@ -50,9 +50,11 @@ bool WriteEnvironmentScript(Platform& platform, const std::string& install_dir) 
     if (!directory) return false;
   }
   // The whole path, however long: a name cut short would be another file.
-  return platform.PutBytesInPlace(install_dir + "\\setenv.bat",
-                                  EnvironmentScriptLine(*directory, lead)) !=
-         ReplaceResult::kFailed;
+  // A read-only script is the user's, kept on purpose; one in use is not
+  // written.
+  const PlaceResult placed = platform.PutBytesInPlace(install_dir + "\\setenv.bat",
+                                                      EnvironmentScriptLine(*directory, lead));
+  return placed == PlaceResult::kPlaced || placed == PlaceResult::kKeptReadOnly;
 }
 
 }  // namespace pendrake

@@ -10,7 +10,7 @@ bool CopyInstallFile(Console& console, Platform& platform, const std::string& so
   // The copy's date from its directory entry: a copy that a running program
   // holds open is dated all the same.
   const std::optional<std::uint32_t> destination_date = platform.EntryDate(destination);
-  CopyResult copied = CopyResult::kFailed;
+  PlaceResult copied = PlaceResult::kFailed;
   if (!destination_date) {
     // Also when something stands there that is no dated file, such as a
     // directory: the copy then fails and leaves it alone.
@@ -26,12 +26,12 @@ bool CopyInstallFile(Console& console, Platform& platform, const std::string& so
     }
     copied = platform.CopyFile(source, destination, false);
   }
-  if (copied == CopyResult::kInUse) {
+  if (copied == PlaceResult::kInUse) {
     console.WriteLine(name + " is in use: close the programs that use it and run install again.");
-  } else if (copied == CopyResult::kFailed) {
+  } else if (copied != PlaceResult::kPlaced) {
     console.WriteLine("Unable to copy " + name);
   }
-  return copied == CopyResult::kCopied;
+  return copied == PlaceResult::kPlaced;
 }
 
 }  // namespace pendrake

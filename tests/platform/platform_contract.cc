@@ -20,7 +20,7 @@ std::vector<std::string> Search(Platform& platform, const std::string& pattern) 
 }
 
 bool WriteOutput(Platform& platform, const std::string& name, const std::string& bytes) {
-  return platform.PutBytesInPlace(name, bytes) == ReplaceResult::kReplaced;
+  return platform.PutBytesInPlace(name, bytes) == PlaceResult::kPlaced;
 }
 
 // 2001-02-03 04:05:06 local time as a DOS date-time: date word
@@ -110,7 +110,7 @@ TEST_P(PlatformContract, SearchFindingNothingGivesNoSearch) {
 // Whole-file replacement.
 
 TEST_P(PlatformContract, PutBytesInPlaceWritesANewFileAndNothingElse) {
-  ASSERT_EQ(ReplaceResult::kReplaced, platform().PutBytesInPlace("setenv.bat", "line\r\n"));
+  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace("setenv.bat", "line\r\n"));
   EXPECT_EQ("line\r\n", world().ReadFile("setenv.bat"));
   EXPECT_EQ((std::vector<std::string>{".", "..", "setenv.bat"}),
             Search(platform(), world().Root() + "*"))
@@ -119,7 +119,7 @@ TEST_P(PlatformContract, PutBytesInPlaceWritesANewFileAndNothingElse) {
 
 TEST_P(PlatformContract, PutBytesInPlaceReplacesAnEarlierFileWhole) {
   world().MakeFile("setenv.bat", "a much longer earlier script\r\n");
-  ASSERT_EQ(ReplaceResult::kReplaced, platform().PutBytesInPlace("setenv.bat", "new\r\n"));
+  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace("setenv.bat", "new\r\n"));
   EXPECT_EQ("new\r\n", world().ReadFile("setenv.bat"));
   EXPECT_EQ((std::vector<std::string>{".", "..", "setenv.bat"}),
             Search(platform(), world().Root() + "*"));
@@ -137,9 +137,9 @@ TEST_P(PlatformContract, AUsersFilesUnderOurNamesAreNeverTouched) {
   world().MakeReadOnly("tar.~po");
   world().MakeFile("report.~pd", "a user's");
   world().MakeFile("source.exe", "the tool");
-  ASSERT_EQ(ReplaceResult::kReplaced, platform().PutBytesInPlace("setenv.bat", "new\r\n"));
-  ASSERT_EQ(CopyResult::kCopied, platform().CopyFile("source.exe", "tar.exe", true));
-  ASSERT_EQ(CopyResult::kCopied, platform().CopyFile("source.exe", "tar.exe", false));
+  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace("setenv.bat", "new\r\n"));
+  ASSERT_EQ(PlaceResult::kPlaced, platform().CopyFile("source.exe", "tar.exe", true));
+  ASSERT_EQ(PlaceResult::kPlaced, platform().CopyFile("source.exe", "tar.exe", false));
   EXPECT_EQ("new\r\n", world().ReadFile("setenv.bat"));
   EXPECT_EQ("the tool", world().ReadFile("tar.exe"));
   EXPECT_EQ((std::vector<std::string>{".", "..", "report.~pd", "setenv.bat", "setenv.~pd",
@@ -179,7 +179,7 @@ TEST_P(PlatformContract, ARecordTidiesWhatAKilledRunMadeAndNothingElse) {
   EXPECT_EQ("the old tar", world().ReadFile("tar.exe"));
   EXPECT_EQ("the new bzip2", world().ReadFile("bzip2.exe"));
   // A run that makes files records them, and its end leaves nothing.
-  ASSERT_EQ(ReplaceResult::kReplaced, platform().PutBytesInPlace(root + "setenv.bat", "new\r\n"));
+  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace(root + "setenv.bat", "new\r\n"));
   platform().EndRecord();
   EXPECT_EQ((std::vector<std::string>{".", "..", "bzip2.exe", "cygwinb19.~pd", "report.~pd",
                                       "setenv.bat", "tar.exe"}),
@@ -197,20 +197,20 @@ TEST_P(PlatformContract, AUsersFileAtTheRecordsNameIsLeftAlone) {
 }
 
 TEST_P(PlatformContract, PutBytesInPlaceNeedsItsDirectory) {
-  EXPECT_EQ(ReplaceResult::kFailed, platform().PutBytesInPlace("missing\\setenv.bat", "x"));
+  EXPECT_EQ(PlaceResult::kFailed, platform().PutBytesInPlace("missing\\setenv.bat", "x"));
   EXPECT_FALSE(world().Exists("missing"));
 }
 
 TEST_P(PlatformContract, PutBytesInPlaceKeepsAReadOnlyFile) {
   world().MakeFile("setenv.bat", "kept");
   world().MakeReadOnly("setenv.bat");
-  EXPECT_EQ(ReplaceResult::kKeptReadOnly, platform().PutBytesInPlace("setenv.bat", "new"));
+  EXPECT_EQ(PlaceResult::kKeptReadOnly, platform().PutBytesInPlace("setenv.bat", "new"));
   EXPECT_EQ("kept", world().ReadFile("setenv.bat"));
 }
 
 TEST_P(PlatformContract, PutBytesInPlaceLeavesADirectoryAlone) {
   world().MakeDirectory("setenv.bat");
-  EXPECT_EQ(ReplaceResult::kFailed, platform().PutBytesInPlace("setenv.bat", "new"));
+  EXPECT_EQ(PlaceResult::kFailed, platform().PutBytesInPlace("setenv.bat", "new"));
   EXPECT_TRUE(world().IsDirectory("setenv.bat"));
 }
 
@@ -221,7 +221,7 @@ TEST_P(PlatformContract, PutBytesInPlaceNeverWritesThroughALink) {
   if (!world().MakeLink("setenv.bat", "elsewhere.txt")) {
     GTEST_SKIP() << "no file links here";
   }
-  ASSERT_EQ(ReplaceResult::kReplaced, platform().PutBytesInPlace("setenv.bat", "new"));
+  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace("setenv.bat", "new"));
   EXPECT_EQ("new", world().ReadFile("setenv.bat"));
   EXPECT_EQ("not yours", world().ReadFile("elsewhere.txt"));
 }
@@ -263,7 +263,7 @@ TEST_P(PlatformContract, CopyCarriesContentsAndDate) {
   world().MakeFile("tar.exe", "the tool");
   world().SetWriteTime("tar.exe", k20010203040506);
   world().MakeDirectory("bin");
-  EXPECT_EQ(platform().CopyFile("tar.exe", "bin\\tar.exe", true), CopyResult::kCopied);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "bin\\tar.exe", true), PlaceResult::kPlaced);
   EXPECT_EQ("the tool", world().ReadFile("bin\\tar.exe"));
   EXPECT_EQ(kDos20010203040506, platform().OpenedFileDate("bin\\tar.exe"));
 }
@@ -271,32 +271,32 @@ TEST_P(PlatformContract, CopyCarriesContentsAndDate) {
 TEST_P(PlatformContract, CopyFailIfExistsKeepsTheDestination) {
   world().MakeFile("tar.exe", "new");
   world().MakeFile("copy.exe", "old");
-  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", true), CopyResult::kFailed);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", true), PlaceResult::kFailed);
   EXPECT_EQ("old", world().ReadFile("copy.exe"));
-  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", false), CopyResult::kCopied);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", false), PlaceResult::kPlaced);
   EXPECT_EQ("new", world().ReadFile("copy.exe"));
 }
 
 TEST_P(PlatformContract, CopyOfAMissingSourceOrIntoAMissingDirectoryFails) {
   world().MakeFile("tar.exe", "x");
-  EXPECT_EQ(platform().CopyFile("missing.exe", "copy.exe", false), CopyResult::kFailed);
+  EXPECT_EQ(platform().CopyFile("missing.exe", "copy.exe", false), PlaceResult::kFailed);
   EXPECT_FALSE(world().Exists("copy.exe"));
-  EXPECT_EQ(platform().CopyFile("tar.exe", "missing\\tar.exe", false), CopyResult::kFailed);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "missing\\tar.exe", false), PlaceResult::kFailed);
   EXPECT_FALSE(world().Exists("missing"));
 }
 
 TEST_P(PlatformContract, CopyLeavesADirectoryInTheWay) {
   world().MakeFile("tar.exe", "x");
   world().MakeDirectory("copy.exe");
-  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", true), CopyResult::kFailed);
-  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", false), CopyResult::kFailed);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", true), PlaceResult::kFailed);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", false), PlaceResult::kFailed);
   EXPECT_TRUE(world().IsDirectory("copy.exe"));
 }
 
 TEST_P(PlatformContract, CopyReplacingLeavesNothingBeside) {
   world().MakeFile("tar.exe", "new");
   world().MakeFile("copy.exe", "old");
-  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", false), CopyResult::kCopied);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", false), PlaceResult::kPlaced);
   EXPECT_EQ((std::vector<std::string>{".", "..", "copy.exe", "tar.exe"}),
             Search(platform(), world().Root() + "*"));
 }
@@ -307,11 +307,11 @@ TEST_P(PlatformContract, ACopyIsNeverReadOnly) {
   world().MakeFile("tar.exe", "from the CD");
   world().MakeReadOnly("tar.exe");
   world().MakeDirectory("bin");
-  ASSERT_EQ(platform().CopyFile("tar.exe", "bin\\tar.exe", true), CopyResult::kCopied);
+  ASSERT_EQ(platform().CopyFile("tar.exe", "bin\\tar.exe", true), PlaceResult::kPlaced);
   EXPECT_EQ((std::vector<std::string>{".", "..", "tar.exe"}),
             Search(platform(), world().Root() + "bin\\*"));
   world().MakeFile("newer.exe", "newer");
-  EXPECT_EQ(platform().CopyFile("newer.exe", "bin\\tar.exe", false), CopyResult::kCopied);
+  EXPECT_EQ(platform().CopyFile("newer.exe", "bin\\tar.exe", false), PlaceResult::kPlaced);
   EXPECT_EQ("newer", world().ReadFile("bin\\tar.exe"));
 }
 
@@ -322,9 +322,9 @@ TEST_P(PlatformContract, ACopyHeldByAProgramIsInUseOrReplaced) {
   world().MakeFile("tar.exe", "new");
   world().MakeFile("copy.exe", "old");
   world().HoldOpen("copy.exe");
-  const CopyResult copied = platform().CopyFile("tar.exe", "copy.exe", false);
-  ASSERT_NE(CopyResult::kFailed, copied);
-  EXPECT_EQ(copied == CopyResult::kInUse ? "old" : "new", world().ReadFile("copy.exe"));
+  const PlaceResult copied = platform().CopyFile("tar.exe", "copy.exe", false);
+  ASSERT_NE(PlaceResult::kFailed, copied);
+  EXPECT_EQ(copied == PlaceResult::kInUse ? "old" : "new", world().ReadFile("copy.exe"));
   EXPECT_EQ((std::vector<std::string>{".", "..", "copy.exe", "tar.exe"}),
             Search(platform(), world().Root() + "*"));
 }
@@ -333,7 +333,7 @@ TEST_P(PlatformContract, CopyDoesNotReplaceAReadOnlyFile) {
   world().MakeFile("tar.exe", "new");
   world().MakeFile("copy.exe", "kept");
   world().MakeReadOnly("copy.exe");
-  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", false), CopyResult::kFailed);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", false), PlaceResult::kKeptReadOnly);
   EXPECT_EQ("kept", world().ReadFile("copy.exe"));
 }
 

@@ -648,19 +648,12 @@ std::string FakePlatform::FullPath(const std::string& path) {
   return current_directory_ + "\\" + path;
 }
 
-ReplaceResult FakePlatform::PutBytesInPlace(const std::string& path, const std::string& bytes) {
+PlaceResult FakePlatform::PutBytesInPlace(const std::string& path, const std::string& bytes) {
   // A failure is as a full disk: nothing changes.
-  if (Record(Op::kPutBytesInPlace, path)) return ReplaceResult::kFailed;
-  switch (PutInPlace(*files_, *record_, path, true, [&](const std::string& temp) {
+  if (Record(Op::kPutBytesInPlace, path)) return PlaceResult::kFailed;
+  return PutInPlace(*files_, *record_, path, true, [&](const std::string& temp) {
     return files_->WriteNew(temp, bytes, std::string());
-  })) {
-    case PlaceResult::kPlaced:
-      return ReplaceResult::kReplaced;
-    case PlaceResult::kKeptReadOnly:
-      return ReplaceResult::kKeptReadOnly;
-    default:
-      return ReplaceResult::kFailed;
-  }
+  });
 }
 
 std::optional<std::string> FakePlatform::Oem437(const std::string& ansi) {
@@ -709,21 +702,14 @@ std::optional<std::uint32_t> FakePlatform::OpenedFileDate(const std::string& pat
   return entry->date;
 }
 
-CopyResult FakePlatform::CopyFile(const std::string& source, const std::string& destination,
-                                  bool fail_if_exists) {
+PlaceResult FakePlatform::CopyFile(const std::string& source, const std::string& destination,
+                                   bool fail_if_exists) {
   if (Record(Op::kCopyFile, source + " -> " + destination +
                                 (fail_if_exists ? " (fail if exists)" : " (replace)"))) {
-    return CopyResult::kFailed;
+    return PlaceResult::kFailed;
   }
-  switch (PutInPlace(*files_, *record_, destination, !fail_if_exists,
-                     [&](const std::string& temp) { return files_->CopyNew(source, temp); })) {
-    case PlaceResult::kPlaced:
-      return CopyResult::kCopied;
-    case PlaceResult::kInUse:
-      return CopyResult::kInUse;
-    default:
-      return CopyResult::kFailed;
-  }
+  return PutInPlace(*files_, *record_, destination, !fail_if_exists,
+                    [&](const std::string& temp) { return files_->CopyNew(source, temp); });
 }
 
 bool FakePlatform::BeginRecord(const std::string& dir) {

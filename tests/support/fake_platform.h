@@ -221,13 +221,13 @@ class FakePlatform : public Platform {
   bool MoveFile(const std::string& from, const std::string& to) override;
   std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern) override;
   std::string FullPath(const std::string& path) override;
-  ReplaceResult PutBytesInPlace(const std::string& path, const std::string& bytes) override;
+  PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes) override;
   std::optional<std::string> ToOemText(const std::string& text) override;
   std::string ShortPath(const std::string& path) override;
   std::optional<std::uint32_t> EntryDate(const std::string& path) override;
   std::optional<std::uint32_t> OpenedFileDate(const std::string& path) override;
-  CopyResult CopyFile(const std::string& source, const std::string& destination,
-                      bool fail_if_exists) override;
+  PlaceResult CopyFile(const std::string& source, const std::string& destination,
+                       bool fail_if_exists) override;
   bool BeginRecord(const std::string& dir) override;
   void EndRecord() override;
   std::unique_ptr<Registry> OpenRegistry() override;

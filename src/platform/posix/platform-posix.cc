@@ -233,18 +233,11 @@ class PosixPlatform : public Platform {
     return full + native;
   }
 
-  ReplaceResult PutBytesInPlace(const std::string& path, const std::string& bytes) override {
+  PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes) override {
     const std::string target = NativePath(path);
-    switch (PutInPlace(files_, record_, target, true, [&](const std::string& temp) {
+    return PutInPlace(files_, record_, target, true, [&](const std::string& temp) {
       return files_.WriteNew(temp, bytes, std::string());
-    })) {
-      case PlaceResult::kPlaced:
-        return ReplaceResult::kReplaced;
-      case PlaceResult::kKeptReadOnly:
-        return ReplaceResult::kKeptReadOnly;
-      default:
-        return ReplaceResult::kFailed;
-    }
+    });
   }
 
   // There are no code pages here: names and scripts are bytes.
@@ -268,18 +261,11 @@ class PosixPlatform : public Platform {
     return DosDateTime(info.st_mtime);
   }
 
-  CopyResult CopyFile(const std::string& source, const std::string& destination,
-                      bool fail_if_exists) override {
+  PlaceResult CopyFile(const std::string& source, const std::string& destination,
+                       bool fail_if_exists) override {
     const std::string from = NativePath(source);
-    switch (PutInPlace(files_, record_, NativePath(destination), !fail_if_exists,
-                       [&](const std::string& temp) { return files_.CopyNew(from, temp); })) {
-      case PlaceResult::kPlaced:
-        return CopyResult::kCopied;
-      case PlaceResult::kInUse:
-        return CopyResult::kInUse;
-      default:
-        return CopyResult::kFailed;
-    }
+    return PutInPlace(files_, record_, NativePath(destination), !fail_if_exists,
+                      [&](const std::string& temp) { return files_.CopyNew(from, temp); });
   }
 
   bool BeginRecord(const std::string& dir) override {

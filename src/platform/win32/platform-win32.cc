@@ -344,17 +344,10 @@ class Win32Platform : public Platform {
 
   std::string FullPath(const std::string& path) override { return FullPathOf(path); }
 
-  ReplaceResult PutBytesInPlace(const std::string& path, const std::string& bytes) override {
-    switch (PutInPlace(files_, record_, path, true, [&](const std::string& temp) {
+  PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes) override {
+    return PutInPlace(files_, record_, path, true, [&](const std::string& temp) {
       return files_.WriteNew(temp, bytes, std::string());
-    })) {
-      case PlaceResult::kPlaced:
-        return ReplaceResult::kReplaced;
-      case PlaceResult::kKeptReadOnly:
-        return ReplaceResult::kKeptReadOnly;
-      default:
-        return ReplaceResult::kFailed;
-    }
+    });
   }
 
   std::optional<std::string> ToOemText(const std::string& text) override {
@@ -413,17 +406,10 @@ class Win32Platform : public Platform {
     return DosDateTime(written);
   }
 
-  CopyResult CopyFile(const std::string& source, const std::string& destination,
-                      bool fail_if_exists) override {
-    switch (PutInPlace(files_, record_, destination, !fail_if_exists,
-                       [&](const std::string& temp) { return files_.CopyNew(source, temp); })) {
-      case PlaceResult::kPlaced:
-        return CopyResult::kCopied;
-      case PlaceResult::kInUse:
-        return CopyResult::kInUse;
-      default:
-        return CopyResult::kFailed;
-    }
+  PlaceResult CopyFile(const std::string& source, const std::string& destination,
+                       bool fail_if_exists) override {
+    return PutInPlace(files_, record_, destination, !fail_if_exists,
+                      [&](const std::string& temp) { return files_.CopyNew(source, temp); });
   }
 
   bool BeginRecord(const std::string& dir) override {
