@@ -31,6 +31,11 @@ cleanup)
   "$wineserver" -k >/dev/null 2>&1
   "$wineserver" -w >/dev/null 2>&1
   rm -rf "$WINEPREFIX"
+  # The server names its socket directory by a full path or, as Debian's
+  # does, by its bare name in the temporary directory.
+  case $socket_dir in
+  wine-*) socket_dir="${TMPDIR:-/tmp}/$socket_dir" ;;
+  esac
   case $socket_dir in "${TMPDIR:-/tmp}"/wine-*) rm -rf "$socket_dir" ;; esac
   echo "Wine prefix removed"
   ;;
