@@ -77,6 +77,18 @@ std::string FullInstallDir(Platform& platform, const std::string& install_dir) {
   return full.empty() ? install_dir : full;
 }
 
+// An archive is marked installed only once everything it needs around it
+// is in place, so a run that stops before then, or ends incomplete, leaves
+// its archives for the next run; one that did not expand stays unmarked
+// alone. A distribution that many machines read, or that cannot be written,
+// is left as it is: every machine installs from it. The mark only spares a
+// later run the work: an archive that cannot be renamed (its ".installed"
+// name taken) is installed all the same.
+void MarkInstalled(Platform& platform, const std::vector<std::string>& expanded) {
+  if (expanded.empty() || platform.OnSharedDrive(expanded.front())) return;
+  for (const std::string& name : expanded) platform.MoveFile(name, name + kInstalledSuffix);
+}
+
 int InstallSequence(Console& console, Platform& platform) {
   console.WriteLine("INSTALL - pendrake for Win95/NT Release 4");
   console.WriteLine("");
@@ -155,19 +167,10 @@ int InstallSequence(Console& console, Platform& platform) {
     all_copied = CopyInstallFile(console, platform, file, file, tools_bin_dir) && all_copied;
   }
 
-  // An archive is marked installed only once everything it needs around it
-  // is in place, so a run that stops before then, or ends incomplete, leaves
-  // its archives for the next run. One that did not expand stays unmarked
-  // alone. A distribution that many machines read, or that cannot be
-  // written, is left as it is: every machine installs from it.
   // Every file is in place or was never made: the record goes first, so
   // that a run killed after its marks leaves nothing of ours.
   platform.EndRecord();
-  if (script_written && all_copied && !platform.OnSharedDrive(archives.Names[0])) {
-    // The mark only spares a later run the work: an archive that cannot be
-    // renamed (its ".installed" name taken) is installed all the same.
-    for (const std::string& name : expanded) platform.MoveFile(name, name + kInstalledSuffix);
-  }
+  if (script_written && all_copied) MarkInstalled(platform, expanded);
 
   // Complete means every archive expanded, setenv.bat there and every
   // install file in place.
