@@ -55,23 +55,32 @@ bool PlacementRecord::Begin(const std::string& path) {
   const PlaceEntry entry = files_.FitsPathLimit(path) ? files_.Inspect(path) : PlaceEntry::kMissing;
   if (entry != PlaceEntry::kMissing) {
     const std::optional<std::string> text = files_.ReadWhole(path);
-    if (entry != PlaceEntry::kFile || !text) return false;
     // The start of a header alone (an empty file) is a record whose making
     // was cut short; nobody else writes one.
     const std::string header = kRecordHeader;
-    if (text->rfind(header, 0) == 0) {
-      Tidy(text->substr(header.size()));
-    } else if (header.rfind(*text, 0) != 0) {
+    if (entry != PlaceEntry::kFile || !text ||
+        (text->rfind(header, 0) != 0 && header.rfind(*text, 0) != 0)) {
       return false;
     }
-    if (!files_.Remove(path)) return false;
-    files_.SyncDirectory(path);
   }
   path_ = path;
+  // A record that still names a file (one that could not be removed) stays,
+  // and this run's entries follow it.
+  if (entry != PlaceEntry::kMissing && TidyRecorded() && files_.Remove(path)) {
+    files_.SyncDirectory(path);
+  }
   return true;
 }
 
-void PlacementRecord::Tidy(const std::string& text) {
+bool PlacementRecord::TidyRecorded() {
+  const std::optional<std::string> text = files_.ReadWhole(path_);
+  if (!text) return files_.Inspect(path_) == PlaceEntry::kMissing;
+  const std::string header = kRecordHeader;
+  return text->rfind(header, 0) != 0 || Tidy(text->substr(header.size()));
+}
+
+bool PlacementRecord::Tidy(const std::string& text) {
+  bool all_gone = true;
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find("\r\n", start);
@@ -85,21 +94,24 @@ void PlacementRecord::Tidy(const std::string& text) {
     if (made.empty() || files_.Inspect(made) == PlaceEntry::kMissing) continue;
     if (tab == std::string::npos) {
       files_.Remove(made);  // a temporary
-      continue;
-    }
-    // An old file set aside: back to its name, unless a new one has it.
-    const std::string target = line.substr(tab + 1);
-    if (files_.Inspect(target) == PlaceEntry::kMissing) {
-      files_.Rename(made, target, false);
     } else {
-      files_.Remove(made);
+      // An old file set aside: back to its name, unless a new one has it.
+      const std::string target = line.substr(tab + 1);
+      if (files_.Inspect(target) == PlaceEntry::kMissing) {
+        files_.Rename(made, target, false);
+      } else {
+        files_.Remove(made);
+      }
     }
+    all_gone = all_gone && files_.Inspect(made) == PlaceEntry::kMissing;
   }
+  return all_gone;
 }
 
 void PlacementRecord::End() {
   if (path_.empty()) return;
-  if (files_.Inspect(path_) != PlaceEntry::kMissing) files_.Remove(path_);
+  // Whatever this run could not remove stays recorded for the next.
+  if (TidyRecorded()) files_.Remove(path_);
   path_.clear();
 }
 

@@ -101,7 +101,9 @@ class PlacementRecord {
   /// back, or removed when a new one has the name. False, changing nothing,
   /// when `path` holds something that is no record of this program's.
   bool Begin(const std::string& path);
-  /// Ends the record: its files are gone by now, and so is the record.
+  /// Ends the record: what it names and is still there (a temporary that
+  /// could not be removed) is tidied again, and the record goes once
+  /// nothing it names is left; otherwise it stays for the next run.
   void End();
   /// Writes that `path` is about to be made, on disk; `target` is the file
   /// it was set aside from, for an old file set aside. True without a
@@ -109,7 +111,10 @@ class PlacementRecord {
   bool Note(const std::string& path, const std::string& target = std::string());
 
  private:
-  void Tidy(const std::string& text);
+  /// Tidies what the lines `text` name; whether nothing they name is left.
+  bool Tidy(const std::string& text);
+  /// Tidies what the record names; whether nothing it names is left.
+  bool TidyRecorded();
 
   FilePrimitives& files_;
   std::string path_;  // empty: no record

@@ -173,8 +173,10 @@ class Platform {
   /// power cut leaves an earlier file as it was. A link at that name is
   /// replaced itself, never written through. A read-only file at the name is
   /// kept (kKeptReadOnly); a directory there, a missing directory or a path
-  /// beyond the system's limit fail, changing nothing.
-  virtual PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes) = 0;
+  /// beyond the system's limit fail, changing nothing. With
+  /// `fail_if_exists` an existing entry at the name fails it too.
+  virtual PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes,
+                                      bool fail_if_exists) = 0;
   /// `text`, in the system's ANSI code page, in the console's (OEM) code
   /// page, the one batch files are read in; nothing when a character has no
   /// exact form there. Systems without code pages return the bytes as they

@@ -52,8 +52,8 @@ bool WriteEnvironmentScript(Platform& platform, const std::string& install_dir) 
   // The whole path, however long: a name cut short would be another file.
   // A read-only script is the user's, kept on purpose; one in use is not
   // written.
-  const PlaceResult placed = platform.PutBytesInPlace(install_dir + "\\setenv.bat",
-                                                      EnvironmentScriptLine(*directory, lead));
+  const PlaceResult placed = platform.PutBytesInPlace(
+      install_dir + "\\setenv.bat", EnvironmentScriptLine(*directory, lead), false);
   return placed == PlaceResult::kPlaced || placed == PlaceResult::kKeptReadOnly;
 }
 

@@ -57,7 +57,7 @@ bool SaveRegistryBackup(Platform& platform, Registry& registry, const std::strin
       break;
   }
   const std::optional<std::string> text = RegistryBackupText(registry, path);
-  return text && platform.PutBytesInPlace(file, *text) == PlaceResult::kPlaced;
+  return text && platform.PutBytesInPlace(file, *text, true) == PlaceResult::kPlaced;
 }
 
 }  // namespace pendrake

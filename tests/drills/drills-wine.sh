@@ -45,11 +45,6 @@ wait_for_tar() {
   while pgrep -f "$tools_name" >/dev/null; do sleep 0.02; done
 }
 
-expect_ending() {
-  local last
-  last=$(tail -n 1 "$work/out" | tr -d '\r')
-  [ "$last" = "$1" ] || fail "$2: the run ended with [$last], expected [$1]"
-}
 
 case $drill in
 crash_every_call)

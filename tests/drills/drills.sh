@@ -21,11 +21,6 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 # not parse.
 store_values() { "$store_dump" "$store"; }
 
-expect_ending() {
-  local last
-  last=$(tail -n 1 "$work/out" | tr -d '\r')
-  [ "$last" = "$1" ] || fail "$2: the run ended with [$last], expected [$1]"
-}
 
 
 case $drill in

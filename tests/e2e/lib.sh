@@ -163,6 +163,13 @@ expect_status() {
   [ "$2" = "$3" ] || fail "$1: exit status $3, expected $2"
 }
 
+# expect_ending LINE WHEN: the run's output ($work/out) ends with LINE.
+expect_ending() {
+  local last
+  last=$(tail -n 1 "$work/out" | tr -d '\r')
+  [ "$last" = "$1" ] || fail "$2: the run ended with [$last], expected [$1]"
+}
+
 # install_files: the four files every run copies into the tools bin directory.
 install_files=(install.exe tar.exe bzip2.exe cygwinb19.dll)
 

@@ -20,7 +20,7 @@ std::vector<std::string> Search(Platform& platform, const std::string& pattern) 
 }
 
 bool WriteOutput(Platform& platform, const std::string& name, const std::string& bytes) {
-  return platform.PutBytesInPlace(name, bytes) == PlaceResult::kPlaced;
+  return platform.PutBytesInPlace(name, bytes, false) == PlaceResult::kPlaced;
 }
 
 // 2001-02-03 04:05:06 local time as a DOS date-time: date word
@@ -110,16 +110,18 @@ TEST_P(PlatformContract, SearchFindingNothingGivesNoSearch) {
 // Whole-file replacement.
 
 TEST_P(PlatformContract, PutBytesInPlaceWritesANewFileAndNothingElse) {
-  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace("setenv.bat", "line\r\n"));
+  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace("setenv.bat", "line\r\n", false));
   EXPECT_EQ("line\r\n", world().ReadFile("setenv.bat"));
   EXPECT_EQ((std::vector<std::string>{".", "..", "setenv.bat"}),
             Search(platform(), world().Root() + "*"))
       << "no temporary file is left beside it";
 }
 
-TEST_P(PlatformContract, PutBytesInPlaceReplacesAnEarlierFileWhole) {
+TEST_P(PlatformContract, PutBytesInPlaceReplacesAnEarlierFileWholeUnlessTold) {
   world().MakeFile("setenv.bat", "a much longer earlier script\r\n");
-  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace("setenv.bat", "new\r\n"));
+  EXPECT_EQ(PlaceResult::kFailed, platform().PutBytesInPlace("setenv.bat", "new\r\n", true));
+  EXPECT_EQ("a much longer earlier script\r\n", world().ReadFile("setenv.bat"));
+  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace("setenv.bat", "new\r\n", false));
   EXPECT_EQ("new\r\n", world().ReadFile("setenv.bat"));
   EXPECT_EQ((std::vector<std::string>{".", "..", "setenv.bat"}),
             Search(platform(), world().Root() + "*"));
@@ -137,7 +139,7 @@ TEST_P(PlatformContract, AUsersFilesUnderOurNamesAreNeverTouched) {
   world().MakeReadOnly("tar.~po");
   world().MakeFile("report.~pd", "a user's");
   world().MakeFile("source.exe", "the tool");
-  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace("setenv.bat", "new\r\n"));
+  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace("setenv.bat", "new\r\n", false));
   ASSERT_EQ(PlaceResult::kPlaced, platform().CopyFile("source.exe", "tar.exe", true));
   ASSERT_EQ(PlaceResult::kPlaced, platform().CopyFile("source.exe", "tar.exe", false));
   EXPECT_EQ("new\r\n", world().ReadFile("setenv.bat"));
@@ -179,7 +181,8 @@ TEST_P(PlatformContract, ARecordTidiesWhatAKilledRunMadeAndNothingElse) {
   EXPECT_EQ("the old tar", world().ReadFile("tar.exe"));
   EXPECT_EQ("the new bzip2", world().ReadFile("bzip2.exe"));
   // A run that makes files records them, and its end leaves nothing.
-  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace(root + "setenv.bat", "new\r\n"));
+  ASSERT_EQ(PlaceResult::kPlaced,
+            platform().PutBytesInPlace(root + "setenv.bat", "new\r\n", false));
   platform().EndRecord();
   EXPECT_EQ((std::vector<std::string>{".", "..", "bzip2.exe", "cygwinb19.~pd", "report.~pd",
                                       "setenv.bat", "tar.exe"}),
@@ -197,20 +200,20 @@ TEST_P(PlatformContract, AUsersFileAtTheRecordsNameIsLeftAlone) {
 }
 
 TEST_P(PlatformContract, PutBytesInPlaceNeedsItsDirectory) {
-  EXPECT_EQ(PlaceResult::kFailed, platform().PutBytesInPlace("missing\\setenv.bat", "x"));
+  EXPECT_EQ(PlaceResult::kFailed, platform().PutBytesInPlace("missing\\setenv.bat", "x", false));
   EXPECT_FALSE(world().Exists("missing"));
 }
 
 TEST_P(PlatformContract, PutBytesInPlaceKeepsAReadOnlyFile) {
   world().MakeFile("setenv.bat", "kept");
   world().MakeReadOnly("setenv.bat");
-  EXPECT_EQ(PlaceResult::kKeptReadOnly, platform().PutBytesInPlace("setenv.bat", "new"));
+  EXPECT_EQ(PlaceResult::kKeptReadOnly, platform().PutBytesInPlace("setenv.bat", "new", false));
   EXPECT_EQ("kept", world().ReadFile("setenv.bat"));
 }
 
 TEST_P(PlatformContract, PutBytesInPlaceLeavesADirectoryAlone) {
   world().MakeDirectory("setenv.bat");
-  EXPECT_EQ(PlaceResult::kFailed, platform().PutBytesInPlace("setenv.bat", "new"));
+  EXPECT_EQ(PlaceResult::kFailed, platform().PutBytesInPlace("setenv.bat", "new", false));
   EXPECT_TRUE(world().IsDirectory("setenv.bat"));
 }
 
@@ -221,7 +224,7 @@ TEST_P(PlatformContract, PutBytesInPlaceNeverWritesThroughALink) {
   if (!world().MakeLink("setenv.bat", "elsewhere.txt")) {
     GTEST_SKIP() << "no file links here";
   }
-  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace("setenv.bat", "new"));
+  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace("setenv.bat", "new", false));
   EXPECT_EQ("new", world().ReadFile("setenv.bat"));
   EXPECT_EQ("not yours", world().ReadFile("elsewhere.txt"));
 }

@@ -648,10 +648,11 @@ std::string FakePlatform::FullPath(const std::string& path) {
   return current_directory_ + "\\" + path;
 }
 
-PlaceResult FakePlatform::PutBytesInPlace(const std::string& path, const std::string& bytes) {
+PlaceResult FakePlatform::PutBytesInPlace(const std::string& path, const std::string& bytes,
+                                          bool fail_if_exists) {
   // A failure is as a full disk: nothing changes.
   if (Record(Op::kPutBytesInPlace, path)) return PlaceResult::kFailed;
-  return PutInPlace(*files_, *record_, path, true, [&](const std::string& temp) {
+  return PutInPlace(*files_, *record_, path, !fail_if_exists, [&](const std::string& temp) {
     return files_->WriteNew(temp, bytes, std::string());
   });
 }

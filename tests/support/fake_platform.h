@@ -221,7 +221,8 @@ class FakePlatform : public Platform {
   bool MoveFile(const std::string& from, const std::string& to) override;
   std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern) override;
   std::string FullPath(const std::string& path) override;
-  PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes) override;
+  PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes,
+                              bool fail_if_exists) override;
   std::optional<std::string> ToOemText(const std::string& text) override;
   std::string ShortPath(const std::string& path) override;
   std::optional<std::uint32_t> EntryDate(const std::string& path) override;

@@ -153,8 +153,6 @@ class PosixPlatform : public Platform {
     return mkdir(NativePath(path).c_str(), 0777) == 0;
   }
 
-  // The names are the bare ones a directory search gave, and on this
-  // system a name may hold a "\": it is used as it is, never as a path.
   EntryKind KindOf(const std::string& path) override {
     struct stat info {};
     if (stat(NativePath(path).c_str(), &info) != 0) return EntryKind::kMissing;
@@ -198,6 +196,8 @@ class PosixPlatform : public Platform {
     return busy ? RunLock::kBusy : RunLock::kFailed;
   }
 
+  // The names are the bare ones a directory search gave, and on this
+  // system a name may hold a "\": it is used as it is, never as a path.
   bool MoveFile(const std::string& from, const std::string& to) override {
     return RenameNoReplace(from, to);
   }
@@ -233,9 +233,10 @@ class PosixPlatform : public Platform {
     return full + native;
   }
 
-  PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes) override {
+  PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes,
+                              bool fail_if_exists) override {
     const std::string target = NativePath(path);
-    return PutInPlace(files_, record_, target, true, [&](const std::string& temp) {
+    return PutInPlace(files_, record_, target, !fail_if_exists, [&](const std::string& temp) {
       return files_.WriteNew(temp, bytes, std::string());
     });
   }

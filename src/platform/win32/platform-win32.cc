@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_placement.h"
@@ -51,7 +52,7 @@ class Win32Search : public DirectorySearch {
 };
 
 // Writes all bytes, going on after short writes.
-bool WriteAll(HANDLE handle, const std::string& bytes) {
+bool WriteAll(HANDLE handle, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     DWORD written = 0;
@@ -175,8 +176,7 @@ class Win32Files : public FilePrimitives {
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool written = true;
-    produce(
-        [&](std::string_view piece) { written = written && WriteAll(file, std::string(piece)); });
+    produce([&](std::string_view piece) { written = written && WriteAll(file, piece); });
     written = written && FlushFileBuffers(file) != 0;
     return CloseHandle(file) != 0 && written;
   }
@@ -194,6 +194,13 @@ class Win32Files : public FilePrimitives {
       if (GetLastError() == ERROR_CALL_NOT_IMPLEMENTED) return RenameResult::kCannotReplace;
     } else if (MoveFileA(from.c_str(), to.c_str()) != 0) {
       return RenameResult::kRenamed;
+    }
+    // Only a refused access can come from a program that holds a file; a
+    // name that is taken cannot.
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+        error != ERROR_LOCK_VIOLATION) {
+      return RenameResult::kFailed;
     }
     return InUse(from) || InUse(to) ? RenameResult::kInUse : RenameResult::kFailed;
   }
@@ -344,8 +351,9 @@ class Win32Platform : public Platform {
 
   std::string FullPath(const std::string& path) override { return FullPathOf(path); }
 
-  PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes) override {
-    return PutInPlace(files_, record_, path, true, [&](const std::string& temp) {
+  PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes,
+                              bool fail_if_exists) override {
+    return PutInPlace(files_, record_, path, !fail_if_exists, [&](const std::string& temp) {
       return files_.WriteNew(temp, bytes, std::string());
     });
   }

@@ -1,10 +1,16 @@
 // What only the POSIX backend does: rebuild a Windows-style command line
-// from argv, and end a console line at a terminal's Enter.
+// from argv, and end a console line at a terminal's Enter; and the record of
+// what a run makes, over the backend's files where they refuse it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "install/command_line.h"
+#include "platform/file_placement.h"
+#include "platform/posix/posix_io.h"
 #include "platform/system_platform.h"
+#include "support/temp_dir.h"
 
 namespace pendrake {
 namespace {
@@ -73,6 +79,43 @@ TEST(PosixPlatformTest, ReadConsoleLineEndsAtCrLfCtrlZOrTheEnd) {
   EXPECT_EQ("\nrest", LeftAfterReading("a\r\n\nrest"));
   EXPECT_EQ("rest", LeftAfterReading("stop\x1arest"));
   EXPECT_EQ("", LeftAfterReading("no end"));
+}
+
+// Files of ours that another program holds, as a virus scanner holds a new
+// file: the new one cannot take its name, and cannot be removed either.
+class HeldTemporaries : public PosixFiles {
+ public:
+  RenameResult Rename(const std::string&, const std::string&, bool) override {
+    return RenameResult::kFailed;
+  }
+  bool Remove(const std::string& path) override {
+    return path.find("~pd") == std::string::npos && PosixFiles::Remove(path);
+  }
+};
+
+// A temporary that could not be removed stays in the record, which stays,
+// so the next run still knows it for one of ours and tidies it.
+TEST(PlacementRecordTest, ARecordStaysWhileAFileItNamesIsLeft) {
+  ScopedTempDir dir;
+  const std::string record_file = (dir.path() / "pendrake.~pr").string();
+  const std::string target = (dir.path() / "setenv.bat").string();
+  HeldTemporaries held;
+  PlacementRecord record(held);
+  ASSERT_TRUE(record.Begin(record_file));
+  EXPECT_EQ(PlaceResult::kFailed,
+            PutInPlace(held, record, target, true, [&](const std::string& temp) {
+              return held.WriteNew(temp, "new", std::string());
+            }));
+  record.End();
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "setenv.~pd"));
+  ASSERT_TRUE(std::filesystem::exists(record_file));
+
+  PosixFiles files;
+  PlacementRecord next(files);
+  ASSERT_TRUE(next.Begin(record_file));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "setenv.~pd"));
+  next.End();
+  EXPECT_FALSE(std::filesystem::exists(record_file));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class Win9xTest : public testing::Test {
   // Puts `bytes` at `name`, replacing what is there: by PutBytesInPlace
   // (setenv.bat's way) or CopyFile (an install file's).
   bool Replace(bool by_copy, const std::string& name, const std::string& bytes) {
-    if (!by_copy) return platform_->PutBytesInPlace(name, bytes) == PlaceResult::kPlaced;
+    if (!by_copy) return platform_->PutBytesInPlace(name, bytes, false) == PlaceResult::kPlaced;
     WriteWholeFile("source.exe", bytes);
     win9x::Reset();  // the source's own writing is not the replacement
     return platform_->CopyFile("source.exe", name, false) == PlaceResult::kPlaced;
@@ -105,7 +105,7 @@ TEST_F(Win9xTest, AFailureAtAnyStepLeavesTheOldFileWholeAtItsName) {
       win9x::FailWhere(step, ERROR_SHARING_VIOLATION);
       const bool replaced =
           by_copy ? platform_->CopyFile("source.exe", name, false) == PlaceResult::kPlaced
-                  : platform_->PutBytesInPlace(name, "new") == PlaceResult::kPlaced;
+                  : platform_->PutBytesInPlace(name, "new", false) == PlaceResult::kPlaced;
       EXPECT_FALSE(replaced) << step;
       EXPECT_NE(std::find(win9x::Calls().begin(), win9x::Calls().end(), step), win9x::Calls().end())
           << "the step was reached: " << step;
@@ -131,7 +131,7 @@ TEST_F(Win9xTest, AKilledRunsOldFileIsRecoveredFromItsRecord) {
   ASSERT_TRUE(platform_->BeginRecord(dir));
   EXPECT_EQ("old and whole", ReadWholeFile("setenv.bat"))
       << "the old file is back at its name before anything else is written";
-  ASSERT_EQ(PlaceResult::kPlaced, platform_->PutBytesInPlace("setenv.bat", "newer"));
+  ASSERT_EQ(PlaceResult::kPlaced, platform_->PutBytesInPlace("setenv.bat", "newer", false));
   EXPECT_LT(FirstCall("MoveFileA setenv.~po -> setenv.bat"), FirstCall("FlushFileBuffers"));
   platform_->EndRecord();
   EXPECT_EQ("newer", ReadWholeFile("setenv.bat"));
