@@ -274,12 +274,12 @@ check_member() {
   key=${bare%/}
   key=${key,,}
   if [ -n "$key" ]; then
+    check_kinds "$file" "$type" "$member" "${bare%/}" || return
     if [ -n "${member_names[$key]:-}" ] && [ "${member_names[$key]}" != "$member" ]; then
       member_refuse "$file" "members ${member_names[$key]} and $member are one name to Windows, which ignores case; keep one"
       return
     fi
     member_names[$key]=$member
-    check_kinds "$file" "$type" "$member" "${bare%/}" || return
   fi
   # Every member must fit in a Windows path under the longest install
   # directory promised, and every directory where Windows makes one.
@@ -478,7 +478,8 @@ if [ "$image_bytes" -gt "$cd_bytes" ]; then
   exit 1
 fi
 touch -d "@$SOURCE_DATE_EPOCH" "$stage/$name.zip" "$stage/$name.iso"
-(cd "$stage" && find "$name" -type f | sort | xargs sha256sum && sha256sum "$name.zip" "$name.iso") \
+(cd "$stage" && find "$name" -type f -print0 | sort -z | xargs -0 sha256sum &&
+  sha256sum "$name.zip" "$name.iso") \
   >"$stage/SHA256SUMS"
 touch -d "@$SOURCE_DATE_EPOCH" "$stage/SHA256SUMS"
 
