@@ -64,7 +64,7 @@ if [ -e "$out_dir" ] && [ -n "$(ls -A "$out_dir" 2>/dev/null)" ]; then
   echo "$me: $out_dir: not empty; give a new or empty directory" >&2
   exit 1
 fi
-for tool in bzip2 tar zip xorriso sha256sum od; do
+for tool in bzip2 tar zip xorriso sha256sum od perl; do
   command -v "$tool" >/dev/null || { echo "$me: $tool is needed (apt-get install $tool)" >&2; exit 1; }
 done
 export TZ=UTC LC_ALL=C
@@ -335,7 +335,7 @@ check_archive() {
     type) member_refuse "$file" "member $name is of tar type $detail, which the runtime's tar does not know; ship regular files and directories only" ;;
     base256) member_refuse "$file" "member $name has its $detail as a base-256 number, which the runtime's tar does not read; make the archive with tar --format=gnu --owner=0 --group=0" ;;
     esac
-  done < <(bzip2 -dc "$archive" | od -An -v -tx1 -w512 | awk -f "$repo/scripts/tar-headers.awk")
+  done < <(bzip2 -dc "$archive" | perl "$repo/scripts/tar-headers.pl")
   while IFS= read -r line; do
     # type and mode, owner/group, size (major,minor for a device), date,
     # time, name (and " -> " or " link to " and the target for a link).
