@@ -443,31 +443,29 @@ reproducible)
 
 try)
   # The kit's own image, with the program that ships (the kit builds it),
-  # tried as a user would: under Windows NT 4.0 from the image, under
-  # Windows 95 from the distribution directory into a path with a space.
-  # The tests' tar.exe runs GNU tar through a script the CD does not hold.
-  unset PENDRAKE_INSTALL_EXE
-  command -v i686-w64-mingw32-g++ >/dev/null || { fail "i686-w64-mingw32-g++ is missing"; finish; }
-  i686-w64-mingw32-g++ -std=c++17 -O2 -static -o "$work/tar_shim.exe" "$repo/tests/wine/tar_shim.cc" ||
-    { fail "the tests' tar.exe could not be built"; finish; }
-  "$repo/scripts/make-dist.sh" "$work/shipped" "" "$work/tar_shim.exe"
-  pe_stand_in exe "$work/shipped/bzip2.exe"
-  pe_stand_in dll "$work/shipped/cygwinb19.dll"
+  # and the stand-ins a shipper makes with one command, tried as a user
+  # would: under Windows NT 4.0 from the image, under Windows 95 from the
+  # distribution directory into a path with a space, and from the image
+  # into a path with an &. The stand-in tar.exe runs GNU tar through a
+  # script the CD does not hold, which try-release.sh names.
+  unset PENDRAKE_INSTALL_EXE PENDRAKE_TAR_SCRIPT
+  "$repo/scripts/make-dist.sh" "$work/shipped" ""
+  bash "$repo/scripts/make-standins.sh" "$work/shipped" >/dev/null ||
+    { fail "make-standins.sh failed"; finish; }
   "$kit" "$work/shipped" "$work/kit" >/dev/null || { fail "the kit refused the sample"; finish; }
-  export PENDRAKE_TAR_SCRIPT="Z:${repo//\//\\}\\tests\\wine\\tar-unix.sh"
   # section TITLE: the lines of the try's output under "=== TITLE".
   # (The title through the environment: awk -v would take its \b for an escape.)
   section() { TITLE="=== $1" awk '/^=== / { on = ($0 == ENVIRON["TITLE"]); next } on' "$work/try"; }
-  for row in 'nt40|pendrake-r4.iso|C:\TOOLS' '95|pendrake-r4|C:\My Tools'; do
+  for row in 'nt40|pendrake-r4.iso|C:\TOOLS' '95|pendrake-r4|C:\My Tools' 'nt40|pendrake-r4.iso|C:\A&B'; do
     IFS='|' read -r windows release dir <<<"$row"
     status=0
     bash "$repo/scripts/try-release.sh" --windows "$windows" "$work/kit/$release" "$dir" \
       >"$work/try" 2>&1 || status=$?
     expect_status "$windows, $release" 0 "$status"
-    typed=$dir
+    typed="\"$dir\""
     runtime="//C/${dir:3}"
     runtime=${runtime//\\//}
-    case $dir in *' '*) typed="\"$dir\"" runtime="\"$runtime\"" ;; esac
+    case $dir in *' '*) runtime="\"$runtime\"" ;; esac
     {
       head_lines "$dir" base.bz2 extra.bz2
       archive_lines "$runtime" base.bz2 "Completed OK"
@@ -479,8 +477,17 @@ try)
     mount_table_query "$dir" | tr -d '\r' >"$work/expected"
     section "the runtime's mount table (HKEY_CURRENT_USER)" >"$work/actual"
     expect_same "$windows, $release: the mount table" "$work/expected" "$work/actual"
-    [ "$(section "$dir\\setenv.bat")" = "path=$dir\\pendrake\\bin;%path%" ] ||
+    line="path=$dir\\pendrake\\bin;%path%"
+    case $dir in *'&'*) line="set \"$line\"" ;; esac
+    [ "$(section "$dir\\setenv.bat")" = "$line" ] ||
       fail "$windows, $release: setenv.bat: $(section "$dir\\setenv.bat")"
+    # D: reported as a CD-ROM before the run, and its archives were left
+    # unmarked.
+    grep -qxF "try-release.sh: D: is $work/kit/$release, a read-only bind mount, as a cdrom drive; Windows reports it as a CD-ROM" "$work/try" ||
+      fail "$windows, $release: no line that D: reports as a CD-ROM in: $(head -n 5 "$work/try")"
+    listed=$(section 'D:\ afterwards' | sort)
+    [ "$listed" = "$(printf '%s\n' base.bz2 bzip2.exe cygwinb19.dll extra.bz2 install.exe tar.exe \
+      'the distribution was left unmarked' | sort)" ] || fail "$windows, $release: D: afterwards: $listed"
     for file in install.exe tar.exe bzip2.exe cygwinb19.dll hello lines; do
       section "$dir\\pendrake\\bin" | grep -q " $file\$" ||
         fail "$windows, $release: $file not in the bin listing: $(section "$dir\\pendrake\\bin")"
