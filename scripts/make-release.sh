@@ -92,14 +92,16 @@ is_device() {
 
 # A name a Windows 95 CD carries and install.exe can pass on: printable
 # ASCII (any other byte depends on the code page of the machine it lands
-# on), none of \ / : * ? " < > |, at most 64 characters (Joliet), no end in
-# a dot or a space, and no DOS device name.
+# on), none of \ / : * ? " < > | nor Joliet's ;, at most 64 characters
+# (Joliet), no end in a dot or a space, and no device name.
 check_name() {
   local file=$1
   if [[ ! $file =~ ^[\ -~]+$ ]]; then
     refuse "$file" "the name holds a byte outside printable ASCII"
   elif [[ $file == *[\\/:*?\"\<\>\|]* ]]; then
     refuse "$file" "the name holds a character Windows does not allow in names"
+  elif [[ $file == *\;* ]]; then
+    refuse "$file" "the name holds a ;, which a Joliet CD does not allow in names (Windows may take what follows it for a version number)"
   elif [ ${#file} -gt 64 ]; then
     refuse "$file" "the name is longer than the 64 characters a Joliet CD carries"
   elif [[ $file == *. || $file == *' ' ]]; then

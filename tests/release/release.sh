@@ -73,7 +73,7 @@ refusals)
     symlink symlink_up hard_link char_device block_device fifo setuid sticky backslash colon
     control_char wildcard trailing_dot device_member case_twins dot_slash flood files_too_big image_too_big elf_tar dos_bzip2 text_tar
     x86_64_dll dll_as_tar exe_as_dll not_text unknown_file same_name
-    device_blank device_clock device_conin device_conout device_text device_file
+    semicolon device_blank device_clock device_conin device_conout device_text device_file
     file_then_dir dir_then_file file_dir_archives long_path long_dir long_short_promise bad_promise
     latin1_member latin1_twins trailing_garbage pax_path pax_format ustar_prefix base256_owner)
   for fault in "${faults[@]}"; do
@@ -257,6 +257,9 @@ refusals)
     same_name)
       cp "$good/tar.exe" "$work/src/TAR.EXE"
       expected='tar.exe: one name with TAR.EXE to Windows, which ignores case; keep one' ;;
+    semicolon)
+      cp "$good/base.bz2" "$work/src/base;1.bz2"
+      expected='base;1.bz2: the name holds a ;, which a Joliet CD does not allow in names (Windows may take what follows it for a version number)' ;;
     device_blank)
       printf 'x\n' >"$work/tree/pendrake/con .txt"
       archive base.bz2 'pendrake/con .txt'
