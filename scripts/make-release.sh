@@ -444,6 +444,12 @@ if [ -z "$install_exe" ]; then
     { echo "$me: the release build of install.exe failed" >&2; exit 1; }
 fi
 [ -f "$install_exe" ] || { echo "$me: $install_exe: no such file" >&2; exit 1; }
+# The program that ships is the 32-bit Windows one, not the Linux build.
+check_windows_binary "$install_exe" "$install_exe" exe
+if [ "$problems" -gt 0 ]; then
+  echo "$me: refused, $problems problem(s); $out_dir is unchanged" >&2
+  exit 1
+fi
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(find "$source_dir" -maxdepth 1 -type f -printf '%T@\n' | sort -n | tail -n 1)
@@ -488,3 +494,10 @@ touch -d "@$SOURCE_DATE_EPOCH" "$stage/SHA256SUMS"
 mkdir -p "$out_dir"
 mv "$stage/$name" "$stage/$name.zip" "$stage/$name.iso" "$stage/SHA256SUMS" "$out_dir/"
 echo "$out_dir: $name/, $name.zip, $name.iso, SHA256SUMS"
+# Stand-ins made by make-standins.sh pass the checks, but install nowhere
+# but under Wine on this machine.
+for file in tar.exe bzip2.exe cygwinb19.dll; do
+  if grep -aqE 'PENDRAKE_TAR_SCRIPT|for trying the release kit' "$out_dir/$name/$file"; then
+    echo "$me: warning: $file is a stand-in from make-standins.sh; this release is for trying, not for shipping" >&2
+  fi
+done

@@ -6,7 +6,8 @@
 source "$(dirname "$0")/../e2e/lib.sh"
 
 case_name=$1
-export PENDRAKE_INSTALL_EXE=$2
+# The Linux program: the kit must refuse to ship it.
+linux_install_exe=$2
 kit="$repo/scripts/make-release.sh"
 good="$work/good"
 "$repo/scripts/make-dist.sh" "$good" ""
@@ -16,6 +17,10 @@ good="$work/good"
 pe_stand_in exe "$good/tar.exe"
 pe_stand_in exe "$good/bzip2.exe"
 pe_stand_in dll "$good/cygwinb19.dll"
+# The install.exe the kit ships, unless a case says otherwise: a stand-in
+# by its headers (release.try builds the real one).
+export PENDRAKE_INSTALL_EXE="$work/install.exe"
+pe_stand_in exe "$PENDRAKE_INSTALL_EXE"
 
 # archive NAME MEMBER...: a bzip2-compressed tar of the given members, made
 # from files under $work/tree.
@@ -73,7 +78,7 @@ refusals)
     symlink symlink_up hard_link char_device block_device fifo setuid sticky backslash colon
     control_char wildcard trailing_dot device_member case_twins dot_slash flood files_too_big image_too_big elf_tar dos_bzip2 text_tar
     x86_64_dll dll_as_tar exe_as_dll not_text unknown_file same_name
-    semicolon device_blank device_clock device_conin device_conout device_text device_file
+    linux_install semicolon device_blank device_clock device_conin device_conout device_text device_file
     file_then_dir dir_then_file file_dir_archives long_path long_dir long_short_promise bad_promise
     latin1_member latin1_twins trailing_garbage pax_path pax_format ustar_prefix base256_owner)
   for fault in "${faults[@]}"; do
@@ -82,7 +87,7 @@ refusals)
     mkdir -p "$work/tree/pendrake/bin" "$work/tree/other"
     printf 'x\n' >"$work/tree/pendrake/bin/tool"
     printf 'x\n' >"$work/tree/other/file"
-    whole=yes options=() date="" expect_status=1
+    whole=yes options=() date="" expect_status=1 install_exe=$PENDRAKE_INSTALL_EXE
     case $fault in
     damaged)
       head -c 100 "$good/base.bz2" >"$work/src/base.bz2"
@@ -257,6 +262,9 @@ refusals)
     same_name)
       cp "$good/tar.exe" "$work/src/TAR.EXE"
       expected='tar.exe: one name with TAR.EXE to Windows, which ignores case; keep one' ;;
+    linux_install)
+      install_exe=$linux_install_exe
+      expected="$linux_install_exe: an ELF (Linux) file, not a 32-bit Windows program; ship the one built for Windows" ;;
     semicolon)
       cp "$good/base.bz2" "$work/src/base;1.bz2"
       expected='base;1.bz2: the name holds a ;, which a Joliet CD does not allow in names (Windows may take what follows it for a version number)' ;;
@@ -357,12 +365,10 @@ refusals)
       expected="base.bz2: member pendrake/bin/tool has its owner as a base-256 number, which the runtime's tar does not read; make the archive with tar --format=gnu --owner=0 --group=0" ;;
     esac
     status=0
-    if [ -n "$date" ]; then
-      SOURCE_DATE_EPOCH=$date "$kit" "${options[@]}" "$work/src" "$work/out" >"$work/stdout" \
-        2>"$work/stderr" || status=$?
-    else
-      "$kit" "${options[@]}" "$work/src" "$work/out" >"$work/stdout" 2>"$work/stderr" || status=$?
-    fi
+    variables=("PENDRAKE_INSTALL_EXE=$install_exe")
+    [ -z "$date" ] || variables+=("SOURCE_DATE_EPOCH=$date")
+    env "${variables[@]}" "$kit" "${options[@]}" "$work/src" "$work/out" >"$work/stdout" \
+      2>"$work/stderr" || status=$?
     expect_status "$fault" "$expect_status" "$status"
     if [ "$whole" = yes ]; then
       grep -qxF "make-release.sh: $expected" "$work/stderr" ||
@@ -455,7 +461,13 @@ try)
   "$repo/scripts/make-dist.sh" "$work/shipped" ""
   bash "$repo/scripts/make-standins.sh" "$work/shipped" >/dev/null ||
     { fail "make-standins.sh failed"; finish; }
-  "$kit" "$work/shipped" "$work/kit" >/dev/null || { fail "the kit refused the sample"; finish; }
+  "$kit" "$work/shipped" "$work/kit" >/dev/null 2>"$work/stderr" ||
+    { fail "the kit refused the sample: $(cat "$work/stderr")"; finish; }
+  # The kit says, for each stand-in, that the release is not for shipping.
+  for file in tar.exe bzip2.exe cygwinb19.dll; do
+    grep -qxF "make-release.sh: warning: $file is a stand-in from make-standins.sh; this release is for trying, not for shipping" "$work/stderr" ||
+      fail "no warning that $file is a stand-in in: $(cat "$work/stderr")"
+  done
   # section TITLE: the lines of the try's output under "=== TITLE".
   # (The title through the environment: awk -v would take its \b for an escape.)
   section() { TITLE="=== $1" awk '/^=== / { on = ($0 == ENVIRON["TITLE"]); next } on' "$work/try"; }
