@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Builds the installer, runs it on the sample distribution into a fresh
-# temporary install directory, and shows what it left behind.
+# Builds the Linux installer alone (no tests, no Windows tools), runs it on
+# the sample distribution into a fresh temporary install directory, and
+# shows what it left behind.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
-scripts/ensure-packages.sh posix
-cmake --preset posix >/dev/null
-cmake --build --preset posix --target installer sample_dist >/dev/null
+scripts/ensure-packages.sh demo
+cmake --preset demo >/dev/null
+cmake --build --preset demo >/dev/null
 
 demo=$(mktemp -d "${TMPDIR:-/tmp}/pendrake-demo.XXXXXX")
-cp -a build/posix/sample "$demo/dist"
+cp -a build/demo/sample "$demo/dist"
 # The demo's registry store stays inside the demo directory.
 export XDG_CONFIG_HOME="$demo/config"
 

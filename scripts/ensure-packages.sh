@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 #
-#   ensure-packages.sh posix|windows
+#   ensure-packages.sh demo|posix|windows
+#
+# demo is what the Linux build alone needs (scripts/demo.sh); posix adds the
+# tests' tools; windows the cross compilers and Wine.
 #
 # Runs apt-get as root, or through sudo where that works without a password;
 # otherwise names the exact command to run and fails.
 set -euo pipefail
 
 case ${1:-posix} in
+demo) packages=(cmake make g++ tar bzip2) ;;
 posix) packages=(cmake make g++ googletest libgtest-dev tar bzip2 clang-format clang-tidy shellcheck git clang
                  libclang-rt-14-dev
                  zip unzip xorriso

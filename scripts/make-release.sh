@@ -3,7 +3,7 @@
 # in OUT_DIR the distribution directory, a zip of it, a CD image (ISO 9660
 # with Joliet, as Windows 95 and NT 4.0 read it) and SHA256SUMS.
 #
-#   make-release.sh [--cd-size=MB] SOURCE_DIR OUT_DIR
+#   make-release.sh [--cd-size=MB] [--install-dir-length=N] SOURCE_DIR OUT_DIR
 #
 # SOURCE_DIR holds the bzip2-compressed tar archives (*.bz2), tar.exe,
 # bzip2.exe and cygwinb19.dll (their names in any case, as Windows takes
@@ -13,20 +13,24 @@
 # preset first. Every file gets the time SOURCE_DATE_EPOCH (by default the
 # newest time among the shipper's files), so two runs over the same files
 # make the same bytes. The CD image must fit MB megabytes of 1,048,576 bytes
-# each: 650 (a 74-minute CD) unless --cd-size says otherwise. A refusal is
+# each: 650 (a 74-minute CD) unless --cd-size says otherwise. Every member
+# must install into any install directory of up to N characters: 64 unless
+# --install-dir-length says otherwise. A refusal is
 # one line per problem naming the file and the reason, then status 1, and
 # OUT_DIR is left as it was.
 set -euo pipefail
 
 me=make-release.sh
 usage() {
-  echo "usage: $me [--cd-size=MB] SOURCE_DIR OUT_DIR" >&2
+  echo "usage: $me [--cd-size=MB] [--install-dir-length=N] SOURCE_DIR OUT_DIR" >&2
   exit 2
 }
 cd_mb=650
+dir_length=64
 while [ $# -gt 0 ]; do
   case $1 in
   --cd-size=*) cd_mb=${1#--cd-size=} ;;
+  --install-dir-length=*) dir_length=${1#--install-dir-length=} ;;
   --) shift; break ;;
   -*) usage ;;
   *) break ;;
@@ -36,6 +40,11 @@ done
 [ $# -eq 2 ] || usage
 if [[ ! $cd_mb =~ ^[1-9][0-9]{0,5}$ ]]; then
   echo "$me: --cd-size=$cd_mb: give the medium's size in whole megabytes, such as 650" >&2
+  exit 2
+fi
+# The shortest install directory is a drive's root folder, "C:\X" (4).
+if [[ ! $dir_length =~ ^[1-9][0-9]{0,2}$ ]] || [ "$dir_length" -lt 4 ] || [ "$dir_length" -gt 200 ]; then
+  echo "$me: --install-dir-length=$dir_length: give the longest install directory the release promises, in characters from 4 to 200, such as 8 for C:\TOOLS" >&2
   exit 2
 fi
 cd_bytes=$((cd_mb * 1048576))
@@ -55,7 +64,7 @@ if [ -e "$out_dir" ] && [ -n "$(ls -A "$out_dir" 2>/dev/null)" ]; then
   echo "$me: $out_dir: not empty; give a new or empty directory" >&2
   exit 1
 fi
-for tool in bzip2 tar zip xorriso sha256sum od; do
+for tool in bzip2 tar zip xorriso sha256sum od perl; do
   command -v "$tool" >/dev/null || { echo "$me: $tool is needed (apt-get install $tool)" >&2; exit 1; }
 done
 export TZ=UTC LC_ALL=C
@@ -71,22 +80,33 @@ now=$(date +%s)
 now_text=$(date -d "@$now" '+%Y-%m-%d %H:%M:%S')
 time_fix="give it its real date (touch -d 'YYYY-MM-DD HH:MM' FILE)"
 
+# is_device NAME: NAME is one Windows 95 and NT 4.0 open as a device
+# wherever it stands, in a path too: the part before its first dot, blanks
+# at its end dropped, is CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9,
+# CLOCK$, CONIN$ or CONOUT$, in any case ("con .txt" is CON).
+is_device() {
+  local stem=${1%%.*}
+  stem=${stem%"${stem##*[! ]}"}
+  [[ ${stem^^} =~ ^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]|CLOCK\$|CONIN\$|CONOUT\$)$ ]]
+}
+
 # A name a Windows 95 CD carries and install.exe can pass on: printable
 # ASCII (any other byte depends on the code page of the machine it lands
-# on), none of \ / : * ? " < > |, at most 64 characters (Joliet), no end in
-# a dot or a space, and no DOS device name.
+# on), none of \ / : * ? " < > | nor Joliet's ;, at most 64 characters
+# (Joliet), no end in a dot or a space, and no device name.
 check_name() {
   local file=$1
-  local stem=${file%%.*}
   if [[ ! $file =~ ^[\ -~]+$ ]]; then
     refuse "$file" "the name holds a byte outside printable ASCII"
   elif [[ $file == *[\\/:*?\"\<\>\|]* ]]; then
     refuse "$file" "the name holds a character Windows does not allow in names"
+  elif [[ $file == *\;* ]]; then
+    refuse "$file" "the name holds a ;, which a Joliet CD does not allow in names (Windows may take what follows it for a version number)"
   elif [ ${#file} -gt 64 ]; then
     refuse "$file" "the name is longer than the 64 characters a Joliet CD carries"
   elif [[ $file == *. || $file == *' ' ]]; then
     refuse "$file" "the name ends in a dot or a space, which Windows drops"
-  elif [[ ${stem^^} =~ ^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])$ ]]; then
+  elif is_device "$file"; then
     refuse "$file" "the name is a DOS device name"
   fi
 }
@@ -143,6 +163,48 @@ check_windows_binary() {
 
 # The members of one archive seen so far, by their names in lower case.
 declare -A member_names=()
+# What each name in lower case is in all archives so far: f for a file, d
+# for a directory, and the member that made it so and its archive.
+declare -A kind=() kind_member=() kind_archive=()
+# A Windows path holds at most 259 characters; CreateDirectory makes one of
+# at most 247, to leave room for an 8.3 name in it.
+longest_path=259
+longest_directory=247
+
+# check_kinds FILE TYPE MEMBER PATH: no name is a file in one member and a
+# directory in another (compared as Windows compares, without regard to
+# case), in this archive or an earlier one: Windows cannot make the second.
+check_kinds() {
+  local file=$1 type=$2 member=$3 path=$4 key have=f want=f rest="" where=""
+  [ "$type" = d ] && want=d
+  # The directories above PATH, then PATH itself.
+  local names=() name=""
+  while [[ $path == */* ]]; do
+    name+=${name:+/}${path%%/*}
+    names+=("$name")
+    path=${path#*/}
+  done
+  names+=("${name}${name:+/}$path")
+  local i
+  for i in "${!names[@]}"; do
+    name=${names[i]}
+    key=${name,,}
+    have=$want
+    [ "$i" -lt $((${#names[@]} - 1)) ] && have=d
+    if [ -z "${kind[$key]:-}" ]; then
+      kind[$key]=$have kind_member[$key]=$member kind_archive[$key]=$file
+    elif [ "${kind[$key]}" != "$have" ]; then
+      [ "${kind_archive[$key]}" != "$file" ] && where=" of ${kind_archive[$key]}"
+      if [ "$have" = d ]; then
+        rest="member $member needs a directory $name where member ${kind_member[$key]}$where is a file"
+      else
+        rest="member $member is a file where member ${kind_member[$key]}$where needs a directory"
+      fi
+      member_refuse "$file" "$rest (one name to Windows, which ignores case); rename one"
+      return 1
+    fi
+  done
+}
 # Member problems of one archive are cut to the first few and a count.
 shown_limit=5
 member_problems=0
@@ -191,6 +253,9 @@ check_member() {
   elif [[ $bare =~ \\([abfnrtv]|[0][0-3][0-7]|177) ]]; then
     member_refuse "$file" "member $member holds a control character, which Windows does not allow in names"
     return
+  elif [[ $bare =~ \\[23][0-7][0-7] ]]; then
+    member_refuse "$file" "member $member holds a byte outside ASCII, which each machine shows as the character of its own code page; name it in ASCII"
+    return
   elif [[ $bare == *[:*?\"\<\>\|]* ]]; then
     member_refuse "$file" "member $member holds a character Windows does not allow in names (: * ? \" < > |)"
     return
@@ -201,7 +266,7 @@ check_member() {
     if [[ $part != . && ($part == *. || $part == *' ') ]]; then
       member_refuse "$file" "member $member has a part ending in a dot or a space, which Windows drops"
       return
-    elif [[ ${part%%.*} =~ ^([cC][oO][nN]|[pP][rR][nN]|[aA][uU][xX]|[nN][uU][lL]|[cC][oO][mM][1-9]|[lL][pP][tT][1-9])$ ]]; then
+    elif is_device "$part"; then
       member_refuse "$file" "member $member has a part named as a DOS device, which Windows opens in its place"
       return
     fi
@@ -211,11 +276,27 @@ check_member() {
   key=${bare%/}
   key=${key,,}
   if [ -n "$key" ]; then
+    check_kinds "$file" "$type" "$member" "${bare%/}" || return
     if [ -n "${member_names[$key]:-}" ] && [ "${member_names[$key]}" != "$member" ]; then
       member_refuse "$file" "members ${member_names[$key]} and $member are one name to Windows, which ignores case; keep one"
       return
     fi
     member_names[$key]=$member
+  fi
+  # Every member must fit in a Windows path under the longest install
+  # directory promised, and every directory where Windows makes one.
+  local path=${bare%/} length parent_length=0
+  length=$((dir_length + 1 + ${#path}))
+  [[ $path == */* ]] && parent_length=$((dir_length + 1 + ${#path} - ${#part} - 1))
+  if [ "$type" = d ] && [ "$length" -gt "$longest_directory" ]; then
+    parent_length=$length
+  elif [ "$length" -gt "$longest_path" ]; then
+    member_refuse "$file" "member $member is $length characters under an install directory of $dir_length, more than the $longest_path of a Windows path; shorten it, or promise shorter install directories (--install-dir-length=N)"
+    return
+  fi
+  if [ "$parent_length" -gt "$longest_directory" ]; then
+    member_refuse "$file" "member $member needs a directory of $parent_length characters under an install directory of $dir_length, more than the $longest_directory Windows makes; shorten it, or promise shorter install directories (--install-dir-length=N)"
+    return
   fi
   if [[ ! "$day $time" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}$ ]] ||
     [[ "$day $time" < "$earliest_text" ]]; then
@@ -229,9 +310,14 @@ check_member() {
 # are regular files and directories under pendrake/ with names Windows
 # takes and times in range.
 check_archive() {
-  local archive=$1 file=${1##*/} listing line dotted=""
-  if ! bzip2 -t "$archive" 2>/dev/null; then
+  local archive=$1 file=${1##*/} listing line dotted="" said kind_of name detail
+  if ! said=$(bzip2 -t "$archive" 2>&1); then
     refuse "$file" "bzip2 -t finds damaged data"
+    return
+  elif [[ $said == *"trailing garbage"* ]]; then
+    # Today's bzip2 ignores it with a warning; an older one may take it
+    # for damage.
+    refuse "$file" "bytes follow the end of its bzip2 data; remake the archive, or cut them off"
     return
   fi
   if ! listing=$(tar -tvjf "$archive" --full-time --numeric-owner --quoting-style=escape 2>/dev/null); then
@@ -241,6 +327,17 @@ check_archive() {
   [ -n "$listing" ] || { refuse "$file" "it holds nothing"; return; }
   member_problems=0
   member_names=()
+  # The headers as the runtime's tar reads them: the listing above is
+  # today's tar's reading, which the two share only for these formats.
+  while IFS=$'\t' read -r kind_of name detail; do
+    case $kind_of in
+    pax) member_refuse "$file" "member $name comes with a pax extended header${detail:+ (path $detail)}, which the runtime's tar does not read: it takes the plain name; make the archive with tar --format=gnu" ;;
+    paxglobal) member_refuse "$file" "member $name is a pax global header, which the runtime's tar takes for a file; make the archive with tar --format=gnu" ;;
+    prefix) member_refuse "$file" "member $name is stored as a POSIX ustar prefix and name, which the runtime's tar reads as $detail alone; make the archive with tar --format=gnu" ;;
+    type) member_refuse "$file" "member $name is of tar type $detail, which the runtime's tar does not know; ship regular files and directories only" ;;
+    base256) member_refuse "$file" "member $name has its $detail as a base-256 number, which the runtime's tar does not read; make the archive with tar --format=gnu --owner=0 --group=0" ;;
+    esac
+  done < <(bzip2 -dc "$archive" | perl "$repo/scripts/tar-headers.pl")
   while IFS= read -r line; do
     # type and mode, owner/group, size (major,minor for a device), date,
     # time, name (and " -> " or " link to " and the target for a link).
@@ -347,6 +444,12 @@ if [ -z "$install_exe" ]; then
     { echo "$me: the release build of install.exe failed" >&2; exit 1; }
 fi
 [ -f "$install_exe" ] || { echo "$me: $install_exe: no such file" >&2; exit 1; }
+# The program that ships is the 32-bit Windows one, not the Linux build.
+check_windows_binary "$install_exe" "$install_exe" exe
+if [ "$problems" -gt 0 ]; then
+  echo "$me: refused, $problems problem(s); $out_dir is unchanged" >&2
+  exit 1
+fi
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(find "$source_dir" -maxdepth 1 -type f -printf '%T@\n' | sort -n | tail -n 1)
@@ -383,10 +486,18 @@ if [ "$image_bytes" -gt "$cd_bytes" ]; then
   exit 1
 fi
 touch -d "@$SOURCE_DATE_EPOCH" "$stage/$name.zip" "$stage/$name.iso"
-(cd "$stage" && find "$name" -type f | sort | xargs sha256sum && sha256sum "$name.zip" "$name.iso") \
+(cd "$stage" && find "$name" -type f -print0 | sort -z | xargs -0 sha256sum &&
+  sha256sum "$name.zip" "$name.iso") \
   >"$stage/SHA256SUMS"
 touch -d "@$SOURCE_DATE_EPOCH" "$stage/SHA256SUMS"
 
 mkdir -p "$out_dir"
 mv "$stage/$name" "$stage/$name.zip" "$stage/$name.iso" "$stage/SHA256SUMS" "$out_dir/"
 echo "$out_dir: $name/, $name.zip, $name.iso, SHA256SUMS"
+# Stand-ins made by make-standins.sh pass the checks, but install nowhere
+# but under Wine on this machine.
+for file in tar.exe bzip2.exe cygwinb19.dll; do
+  if grep -aqE 'PENDRAKE_TAR_SCRIPT|for trying the release kit' "$out_dir/$name/$file"; then
+    echo "$me: warning: $file is a stand-in from make-standins.sh; this release is for trying, not for shipping" >&2
+  fi
+done

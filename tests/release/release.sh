@@ -6,7 +6,8 @@
 source "$(dirname "$0")/../e2e/lib.sh"
 
 case_name=$1
-export PENDRAKE_INSTALL_EXE=$2
+# The Linux program: the kit must refuse to ship it.
+linux_install_exe=$2
 kit="$repo/scripts/make-release.sh"
 good="$work/good"
 "$repo/scripts/make-dist.sh" "$good" ""
@@ -16,6 +17,10 @@ good="$work/good"
 pe_stand_in exe "$good/tar.exe"
 pe_stand_in exe "$good/bzip2.exe"
 pe_stand_in dll "$good/cygwinb19.dll"
+# The install.exe the kit ships, unless a case says otherwise: a stand-in
+# by its headers (release.try builds the real one).
+export PENDRAKE_INSTALL_EXE="$work/install.exe"
+pe_stand_in exe "$PENDRAKE_INSTALL_EXE"
 
 # archive NAME MEMBER...: a bzip2-compressed tar of the given members, made
 # from files under $work/tree.
@@ -23,6 +28,44 @@ archive() {
   local name=$1
   shift
   (cd "$work/tree" && tar -cjf "$work/src/$name" --absolute-names "$@")
+}
+
+# raw_header FILE NAME TYPE SIZE: a POSIX ustar header block, as today's GNU
+# tar would not write it by itself.
+raw_header() {
+  local out=$1 sum
+  put() { printf '%s' "$2" | dd of="$out" bs=1 seek="$1" conv=notrunc status=none; }
+  head -c 512 /dev/zero >"$out"
+  put 0 "$2"
+  put 100 0000644
+  put 108 0000000
+  put 116 0000000
+  put 124 "$(printf '%011o' "$4")"
+  put 136 "$(printf '%011o' 315532800)"
+  put 148 '        '
+  put 156 "$3"
+  put 257 ustar
+  put 263 00
+  sum=$(od -An -v -tu1 "$out" | tr -s ' ' '\n' | awk '{ s += $1 } END { print s }')
+  put 148 "$(printf '%06o' "$sum")"
+}
+
+# pax_archive NAME PLAIN PAX_PATH: a bzip2-compressed tar of one member
+# named PLAIN in its ustar header and PAX_PATH in the pax extended header
+# before it.
+pax_archive() {
+  local record="path=$3" pad="$work/pad"
+  record="$((${#record} + 4)) $record"$'\n'
+  head -c 512 /dev/zero >"$pad"
+  {
+    raw_header "$work/h1" PaxHeaders/x x "${#record}" && cat "$work/h1"
+    printf '%s' "$record"
+    head -c $((512 - ${#record})) "$pad"
+    raw_header "$work/h2" "$2" 0 2 && cat "$work/h2"
+    printf 'x\n'
+    head -c 510 "$pad"
+    cat "$pad" "$pad"
+  } | bzip2 >"$work/src/$1"
 }
 
 case $case_name in
@@ -34,14 +77,17 @@ refusals)
     date_early date_future date_garbage file_early file_future member_early member_future
     symlink symlink_up hard_link char_device block_device fifo setuid sticky backslash colon
     control_char wildcard trailing_dot device_member case_twins dot_slash flood files_too_big image_too_big elf_tar dos_bzip2 text_tar
-    x86_64_dll dll_as_tar exe_as_dll not_text unknown_file same_name)
+    x86_64_dll dll_as_tar exe_as_dll not_text unknown_file same_name
+    linux_install semicolon device_blank device_clock device_conin device_conout device_text device_file
+    file_then_dir dir_then_file file_dir_archives long_path long_dir long_short_promise bad_promise
+    latin1_member latin1_twins trailing_garbage pax_path pax_format ustar_prefix base256_owner)
   for fault in "${faults[@]}"; do
     rm -rf "$work/src" "$work/out" "$work/tree"
     cp -a "$good" "$work/src"
     mkdir -p "$work/tree/pendrake/bin" "$work/tree/other"
     printf 'x\n' >"$work/tree/pendrake/bin/tool"
     printf 'x\n' >"$work/tree/other/file"
-    whole=yes options=() date=""
+    whole=yes options=() date="" expect_status=1 install_exe=$PENDRAKE_INSTALL_EXE
     case $fault in
     damaged)
       head -c 100 "$good/base.bz2" >"$work/src/base.bz2"
@@ -216,15 +262,114 @@ refusals)
     same_name)
       cp "$good/tar.exe" "$work/src/TAR.EXE"
       expected='tar.exe: one name with TAR.EXE to Windows, which ignores case; keep one' ;;
+    linux_install)
+      install_exe=$linux_install_exe
+      expected="$linux_install_exe: an ELF (Linux) file, not a 32-bit Windows program; ship the one built for Windows" ;;
+    semicolon)
+      cp "$good/base.bz2" "$work/src/base;1.bz2"
+      expected='base;1.bz2: the name holds a ;, which a Joliet CD does not allow in names (Windows may take what follows it for a version number)' ;;
+    device_blank)
+      printf 'x\n' >"$work/tree/pendrake/con .txt"
+      archive base.bz2 'pendrake/con .txt'
+      expected='base.bz2: member pendrake/con .txt has a part named as a DOS device, which Windows opens in its place' ;;
+    device_clock)
+      printf 'x\n' >"$work/tree/pendrake/CLOCK$"
+      archive base.bz2 'pendrake/CLOCK$'
+      expected='base.bz2: member pendrake/CLOCK$ has a part named as a DOS device, which Windows opens in its place' ;;
+    device_conin)
+      mkdir "$work/tree/pendrake/CONIN\$"
+      printf 'x\n' >"$work/tree/pendrake/CONIN\$/x"
+      archive base.bz2 'pendrake/CONIN$/x'
+      expected='base.bz2: member pendrake/CONIN$/x has a part named as a DOS device, which Windows opens in its place' ;;
+    device_conout)
+      printf 'x\n' >"$work/tree/pendrake/bin/conout\$. .log"
+      archive base.bz2 'pendrake/bin/conout$. .log'
+      expected='base.bz2: member pendrake/bin/conout$. .log has a part named as a DOS device, which Windows opens in its place' ;;
+    device_text)
+      printf 'notes\n' >"$work/src/con .txt"
+      expected='con .txt: the name is a DOS device name' ;;
+    device_file)
+      cp "$good/base.bz2" "$work/src/Clock\$.bz2"
+      expected='Clock$.bz2: the name is a DOS device name' ;;
+    file_then_dir)
+      printf 'x\n' >"$work/tree/pendrake/x"
+      mkdir "$work/tree/pendrake/X"
+      printf 'y\n' >"$work/tree/pendrake/X/y"
+      archive base.bz2 pendrake/x pendrake/X/y
+      expected='base.bz2: member pendrake/X/y needs a directory pendrake/X where member pendrake/x is a file (one name to Windows, which ignores case); rename one' ;;
+    dir_then_file)
+      mkdir "$work/tree/pendrake/X"
+      printf 'y\n' >"$work/tree/pendrake/X/y"
+      printf 'x\n' >"$work/tree/pendrake/x"
+      archive base.bz2 pendrake/X pendrake/x
+      expected='base.bz2: member pendrake/x is a file where member pendrake/X/ needs a directory (one name to Windows, which ignores case); rename one' ;;
+    file_dir_archives)
+      # base.bz2 holds the file pendrake/bin/hello.
+      mkdir "$work/tree/pendrake/bin/Hello"
+      printf 'x\n' >"$work/tree/pendrake/bin/Hello/z"
+      archive extra.bz2 pendrake/bin/Hello/z
+      expected='extra.bz2: member pendrake/bin/Hello/z needs a directory pendrake/bin/Hello where member pendrake/bin/hello of base.bz2 is a file (one name to Windows, which ignores case); rename one' ;;
+    long_path)
+      # 195 characters: 260 under an install directory of 64.
+      long="pendrake/$(printf 'a%.0s' $(seq 1 100))/$(printf 'b%.0s' $(seq 1 85))"
+      mkdir -p "$work/tree/${long%/*}"
+      printf 'x\n' >"$work/tree/$long"
+      archive base.bz2 "$long"
+      expected="base.bz2: member $long is 260 characters under an install directory of 64, more than the 259 of a Windows path; shorten it, or promise shorter install directories (--install-dir-length=N)" ;;
+    long_dir)
+      # A directory of 183 characters: 248 under an install directory of 64.
+      long="pendrake/$(printf 'a%.0s' $(seq 1 100))/$(printf 'b%.0s' $(seq 1 73))"
+      mkdir -p "$work/tree/$long"
+      printf 'x\n' >"$work/tree/$long/x"
+      archive base.bz2 "$long/x"
+      expected="base.bz2: member $long/x needs a directory of 248 characters under an install directory of 64, more than the 247 Windows makes; shorten it, or promise shorter install directories (--install-dir-length=N)" ;;
+    long_short_promise)
+      # 251 characters: 260 under C:\TOOLS.
+      long="pendrake/$(printf 'a%.0s' $(seq 1 150))/$(printf 'b%.0s' $(seq 1 91))"
+      mkdir -p "$work/tree/${long%/*}"
+      printf 'x\n' >"$work/tree/$long"
+      archive base.bz2 "$long"
+      options=(--install-dir-length=8)
+      expected="base.bz2: member $long is 260 characters under an install directory of 8, more than the 259 of a Windows path; shorten it, or promise shorter install directories (--install-dir-length=N)" ;;
+    bad_promise)
+      options=(--install-dir-length=3)
+      expect_status=2
+      expected='--install-dir-length=3: give the longest install directory the release promises, in characters from 4 to 200, such as 8 for C:\TOOLS' ;;
+    latin1_member)
+      printf 'x\n' >"$work/tree/pendrake/caf"$'\xe9'".txt"
+      archive base.bz2 "pendrake/caf"$'\xe9'".txt"
+      expected='base.bz2: member pendrake/caf\351.txt holds a byte outside ASCII, which each machine shows as the character of its own code page; name it in ASCII' ;;
+    latin1_twins)
+      printf 'x\n' >"$work/tree/pendrake/"$'\xe9'
+      printf 'y\n' >"$work/tree/pendrake/"$'\xc9'
+      archive base.bz2 "pendrake/"$'\xe9' "pendrake/"$'\xc9'
+      expected='base.bz2: member pendrake/\311 holds a byte outside ASCII, which each machine shows as the character of its own code page; name it in ASCII' ;;
+    trailing_garbage)
+      printf 'garbage' >>"$work/src/base.bz2"
+      expected='base.bz2: bytes follow the end of its bzip2 data; remake the archive, or cut them off' ;;
+    pax_path)
+      # Today's tar takes the pax path; the runtime's tar the plain name.
+      pax_archive base.bz2 ../../evil.txt pendrake/ok.txt
+      expected="base.bz2: member ../../evil.txt comes with a pax extended header (path pendrake/ok.txt), which the runtime's tar does not read: it takes the plain name; make the archive with tar --format=gnu" ;;
+    pax_format)
+      archive base.bz2 --format=pax pendrake/bin/tool
+      expected="base.bz2: member pendrake/bin/tool comes with a pax extended header, which the runtime's tar does not read: it takes the plain name; make the archive with tar --format=gnu" ;;
+    ustar_prefix)
+      long="pendrake/$(printf 'a%.0s' $(seq 1 60))/$(printf 'b%.0s' $(seq 1 60))"
+      mkdir -p "$work/tree/${long%/*}"
+      printf 'x\n' >"$work/tree/$long"
+      archive base.bz2 --format=ustar "$long"
+      expected="base.bz2: member $long is stored as a POSIX ustar prefix and name, which the runtime's tar reads as ${long##*/} alone; make the archive with tar --format=gnu" ;;
+    base256_owner)
+      archive base.bz2 --owner=3000000 --group=0 pendrake/bin/tool
+      expected="base.bz2: member pendrake/bin/tool has its owner as a base-256 number, which the runtime's tar does not read; make the archive with tar --format=gnu --owner=0 --group=0" ;;
     esac
     status=0
-    if [ -n "$date" ]; then
-      SOURCE_DATE_EPOCH=$date "$kit" "${options[@]}" "$work/src" "$work/out" >"$work/stdout" \
-        2>"$work/stderr" || status=$?
-    else
-      "$kit" "${options[@]}" "$work/src" "$work/out" >"$work/stdout" 2>"$work/stderr" || status=$?
-    fi
-    expect_status "$fault" 1 "$status"
+    variables=("PENDRAKE_INSTALL_EXE=$install_exe")
+    [ -z "$date" ] || variables+=("SOURCE_DATE_EPOCH=$date")
+    env "${variables[@]}" "$kit" "${options[@]}" "$work/src" "$work/out" >"$work/stdout" \
+      2>"$work/stderr" || status=$?
+    expect_status "$fault" "$expect_status" "$status"
     if [ "$whole" = yes ]; then
       grep -qxF "make-release.sh: $expected" "$work/stderr" ||
         fail "$fault: no line [$expected] in: $(cat "$work/stderr")"
@@ -256,12 +401,27 @@ accepted)
   mv "$work/src/cygwinb19.dll" "$work/src/CygwinB19.DLL"
   crlf 'pendrake Release 4' 'Run: install C:\TOOLS' >"$work/src/README.TXT"
   printf 'Permission is granted to copy.\n' >"$work/src/LICENSE"
-  SOURCE_DATE_EPOCH=315532800 "$kit" "$work/src" "$work/out" >/dev/null 2>"$work/stderr" ||
-    fail "the kit refused: $(cat "$work/stderr")"
+  # An archive named with a blank, in the v7 format; one in GNU's own
+  # format with a long name (which the runtime's tar reads) of 195
+  # characters, a path of 204 under C:\TOOLS and 260 under a longer
+  # directory than the shipper promises; names that only start like a
+  # device's.
+  long="pendrake/$(printf 'a%.0s' $(seq 1 100))/$(printf 'b%.0s' $(seq 1 85))"
+  mkdir -p "$work/tree/${long%/*}" "$work/tree/pendrake/doc"
+  printf 'x\n' >"$work/tree/$long"
+  printf 'x\n' >"$work/tree/pendrake/doc/console.txt"
+  printf 'x\n' >"$work/tree/pendrake/doc/com10"
+  printf 'x\n' >"$work/tree/pendrake/doc/nul-device"
+  (cd "$work/tree" && tar -cjf "$work/src/my tools.bz2" --format=v7 pendrake/doc &&
+    tar -cjf "$work/src/long.bz2" --format=gnu "$long")
+  SOURCE_DATE_EPOCH=315532800 "$kit" --install-dir-length=8 "$work/src" "$work/out" >/dev/null \
+    2>"$work/stderr" || fail "the kit refused: $(cat "$work/stderr")"
   expected=$(printf 'pendrake-r4/%s\n' LICENSE README.TXT base.bz2 bzip2.exe cygwinb19.dll extra.bz2 \
-    install.exe tar.exe)
+    install.exe long.bz2 'my tools.bz2' tar.exe)
   listed=$(unzip -Z1 "$work/out/pendrake-r4.zip" | sort)
   [ "$listed" = "$expected" ] || fail "the zip holds: $listed"
+  (cd "$work/out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check out"
+  grep -qF ' pendrake-r4/my tools.bz2' "$work/out/SHA256SUMS" || fail "SHA256SUMS: $(cat "$work/out/SHA256SUMS")"
   cmp -s "$work/src/TAR.EXE" "$work/out/pendrake-r4/tar.exe" || fail "TAR.EXE did not ship as tar.exe"
   [ "$(stat -c %Y "$work/out/pendrake-r4/README.TXT")" = 315532800 ] ||
     fail "README.TXT is not dated SOURCE_DATE_EPOCH"
@@ -292,31 +452,35 @@ reproducible)
 
 try)
   # The kit's own image, with the program that ships (the kit builds it),
-  # tried as a user would: under Windows NT 4.0 from the image, under
-  # Windows 95 from the distribution directory into a path with a space.
-  # The tests' tar.exe runs GNU tar through a script the CD does not hold.
-  unset PENDRAKE_INSTALL_EXE
-  command -v i686-w64-mingw32-g++ >/dev/null || { fail "i686-w64-mingw32-g++ is missing"; finish; }
-  i686-w64-mingw32-g++ -std=c++17 -O2 -static -o "$work/tar_shim.exe" "$repo/tests/wine/tar_shim.cc" ||
-    { fail "the tests' tar.exe could not be built"; finish; }
-  "$repo/scripts/make-dist.sh" "$work/shipped" "" "$work/tar_shim.exe"
-  pe_stand_in exe "$work/shipped/bzip2.exe"
-  pe_stand_in dll "$work/shipped/cygwinb19.dll"
-  "$kit" "$work/shipped" "$work/kit" >/dev/null || { fail "the kit refused the sample"; finish; }
-  export PENDRAKE_TAR_SCRIPT="Z:${repo//\//\\}\\tests\\wine\\tar-unix.sh"
+  # and the stand-ins a shipper makes with one command, tried as a user
+  # would: under Windows NT 4.0 from the image, under Windows 95 from the
+  # distribution directory into a path with a space, and from the image
+  # into a path with an &. The stand-in tar.exe runs GNU tar through a
+  # script the CD does not hold, which try-release.sh names.
+  unset PENDRAKE_INSTALL_EXE PENDRAKE_TAR_SCRIPT
+  "$repo/scripts/make-dist.sh" "$work/shipped" ""
+  bash "$repo/scripts/make-standins.sh" "$work/shipped" >/dev/null ||
+    { fail "make-standins.sh failed"; finish; }
+  "$kit" "$work/shipped" "$work/kit" >/dev/null 2>"$work/stderr" ||
+    { fail "the kit refused the sample: $(cat "$work/stderr")"; finish; }
+  # The kit says, for each stand-in, that the release is not for shipping.
+  for file in tar.exe bzip2.exe cygwinb19.dll; do
+    grep -qxF "make-release.sh: warning: $file is a stand-in from make-standins.sh; this release is for trying, not for shipping" "$work/stderr" ||
+      fail "no warning that $file is a stand-in in: $(cat "$work/stderr")"
+  done
   # section TITLE: the lines of the try's output under "=== TITLE".
   # (The title through the environment: awk -v would take its \b for an escape.)
   section() { TITLE="=== $1" awk '/^=== / { on = ($0 == ENVIRON["TITLE"]); next } on' "$work/try"; }
-  for row in 'nt40|pendrake-r4.iso|C:\TOOLS' '95|pendrake-r4|C:\My Tools'; do
+  for row in 'nt40|pendrake-r4.iso|C:\TOOLS' '95|pendrake-r4|C:\My Tools' 'nt40|pendrake-r4.iso|C:\A&B'; do
     IFS='|' read -r windows release dir <<<"$row"
     status=0
     bash "$repo/scripts/try-release.sh" --windows "$windows" "$work/kit/$release" "$dir" \
       >"$work/try" 2>&1 || status=$?
     expect_status "$windows, $release" 0 "$status"
-    typed=$dir
+    typed="\"$dir\""
     runtime="//C/${dir:3}"
     runtime=${runtime//\\//}
-    case $dir in *' '*) typed="\"$dir\"" runtime="\"$runtime\"" ;; esac
+    case $dir in *' '*) runtime="\"$runtime\"" ;; esac
     {
       head_lines "$dir" base.bz2 extra.bz2
       archive_lines "$runtime" base.bz2 "Completed OK"
@@ -328,8 +492,17 @@ try)
     mount_table_query "$dir" | tr -d '\r' >"$work/expected"
     section "the runtime's mount table (HKEY_CURRENT_USER)" >"$work/actual"
     expect_same "$windows, $release: the mount table" "$work/expected" "$work/actual"
-    [ "$(section "$dir\\setenv.bat")" = "path=$dir\\pendrake\\bin;%path%" ] ||
+    line="path=$dir\\pendrake\\bin;%path%"
+    case $dir in *'&'*) line="set \"$line\"" ;; esac
+    [ "$(section "$dir\\setenv.bat")" = "$line" ] ||
       fail "$windows, $release: setenv.bat: $(section "$dir\\setenv.bat")"
+    # D: reported as a CD-ROM before the run, and its archives were left
+    # unmarked.
+    grep -qxF "try-release.sh: D: is $work/kit/$release, a read-only bind mount, as a cdrom drive; Windows reports it as a CD-ROM" "$work/try" ||
+      fail "$windows, $release: no line that D: reports as a CD-ROM in: $(head -n 5 "$work/try")"
+    listed=$(section 'D:\ afterwards' | sort)
+    [ "$listed" = "$(printf '%s\n' base.bz2 bzip2.exe cygwinb19.dll extra.bz2 install.exe tar.exe \
+      'the distribution was left unmarked' | sort)" ] || fail "$windows, $release: D: afterwards: $listed"
     for file in install.exe tar.exe bzip2.exe cygwinb19.dll hello lines; do
       section "$dir\\pendrake\\bin" | grep -q " $file\$" ||
         fail "$windows, $release: $file not in the bin listing: $(section "$dir\\pendrake\\bin")"
