@@ -20,7 +20,9 @@ posix) packages=(cmake make g++ googletest libgtest-dev tar bzip2 clang-format c
 # The win32 thread-model compilers (the program must not need winpthreads),
 # and Wine for both: wine32 runs the 32-bit program that ships.
 windows) packages=(g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64-x86-64
-                   binutils-mingw-w64-i686 wine64 wine32:i386 googletest locales xorriso clang-tidy) ;;
+                   binutils-mingw-w64-i686 wine64 wine32:i386 googletest locales xorriso clang-tidy
+                   # killed_copy: strace kills a run at a chosen write.
+                   strace) ;;
 *) echo "ensure-packages.sh: unknown set '$1'" >&2; exit 2 ;;
 esac
 

@@ -77,8 +77,7 @@ case_copy_held() {
   rm -f "$work/ready" "$work/release"
   "$wine" "$hold_file" "$bin/bzip2.exe" "$work/ready" "$work/release" &
   holder=$!
-  for _ in $(seq 1 200); do [ -e "$work/ready" ] && break; sleep 0.05; done
-  [ -e "$work/ready" ] || fail "the install file could not be held"
+  await "the install file to be held" test -e "$work/ready"
   run "$dist" "$(install_dir tools)"
   touch "$work/release"
   wait "$holder"
@@ -100,39 +99,35 @@ case_copy_held() {
 case_killed_copy() {
   # A run killed (SIGKILL to its Wine process) in the middle of a large
   # copy: the earlier copy stays whole, and the next run, which keeps that
-  # copy, removes what the killed one left. Two live runs at once, one
-  # copying and one keeping, both end whole, and nothing is left beside.
-  # Named for this test alone: the kill finds the run by its install
+  # copy, removes what the killed one left. The signal comes from strace at
+  # the run's 20th write to its temporary copy of cygwinb19.dll, so the run
+  # is always inside its copy when it gets it, however busy the machine.
+  # Named for this test alone: the runs are found by their install
   # directory, and other prefixes run this case at the same time.
   tools=t${work##*.}
   bin=$(unix_dir "$tools")/pendrake/bin
   big() { head -c 96M /dev/zero | tr '\0' "$1"; }
-  big 'a' >"$dist/cygwinb19.dll"
+  big a >"$dist/cygwinb19.dll"
   touch -d '2020-01-01 12:00' "$dist/cygwinb19.dll"
   run "$dist" "$(install_dir "$tools")"
   expect_status "first run" 0 "$status"
-  big 'b' >"$dist/cygwinb19.dll"
+  big b >"$dist/cygwinb19.dll"
   touch -d '2021-01-01 12:00' "$dist/cygwinb19.dll"
-  caught=false
-  for _ in 1 2 3 4 5; do
-    rm -f "$bin/cygwinb19.~pd"
-    restore_archives
-    (cd "$dist" && exec "$wine" "$dist/install.exe" "$(install_dir "$tools")" </dev/null \
-      >/dev/null 2>&1) &
-    killed=$!
-    while [ ! -e "$bin/cygwinb19.~pd" ] && kill -0 "$killed" 2>/dev/null; do sleep 0.01; done
-    # The run's Windows process, named by its install directory.
-    pkill -KILL -f "pd-$case_name-$tools" || true
-    wait "$killed" 2>/dev/null || true
-    if [ -e "$bin/cygwinb19.~pd" ]; then
-      caught=true
-      break
-    fi
-    touch -d '2020-01-01 12:00' "$bin/cygwinb19.dll"  # copy again next time
-  done
-  $caught || fail "no run was killed while it copied"
-  cmp -s <(big 'a') "$bin/cygwinb19.dll" || cmp -s "$dist/cygwinb19.dll" "$bin/cygwinb19.dll" ||
-    fail "the copy in place is neither the old one nor the new one whole"
+  # signalled_at_copy SIGNAL OUT: a run from the distribution that gets
+  # SIGNAL at its 20th write to the temporary copy, named as strace names
+  # it, without links.
+  signalled_at_copy() {
+    (cd "$dist" && exec strace -o /dev/null -f -P "$(realpath "$bin")/cygwinb19.~pd" \
+      -e trace=write,pwrite64 \
+      -e inject=write,pwrite64:signal="$1":when=20 \
+      "$wine" "$dist/install.exe" "$(install_dir "$tools")" </dev/null >"$2" 2>&1)
+  }
+  restore_archives
+  status=0
+  signalled_at_copy KILL /dev/null || status=$?
+  expect_status "the killed run" 137 "$status"
+  expect_file "$bin/cygwinb19.~pd"
+  cmp -s <(big a) "$bin/cygwinb19.dll" || fail "the copy in place is not the old one whole"
   # The copy in place is the newer: it stays, and the leftover goes.
   touch -d '2022-01-01 12:00' "$bin/cygwinb19.dll"
   restore_archives
@@ -141,8 +136,10 @@ case_killed_copy() {
   grep -q $'^Newer cygwinb19.dll exists!\r$' "$work/out" || fail "the newer copy was not kept"
   expect_no_entry "$bin/cygwinb19.~pd"
 
-  # Two live runs: one copies a newer file in, one finds that file newer
-  # than its own and keeps it, never taking the first run's temporary.
+  # Two runs at once: while the first is held inside its install (its tar
+  # waits for a signal file), the second waits on the run lock; then the
+  # first copies its newer file in, and the second finds that copy newer
+  # than its own file and keeps it. Neither takes the other's temporary.
   touch -d '2020-06-01 12:00' "$bin/cygwinb19.dll"
   restore_archives
   cp -a "$dist" "$work/dist2"
@@ -152,20 +149,27 @@ case_killed_copy() {
   mkdir -p "$work/other/pendrake/doc"
   printf 'other\n' >"$work/other/pendrake/doc/OTHER"
   (cd "$work/other" && tar -cjf "$work/dist2/other.bz2" pendrake)
-  (cd "$dist" && exec "$wine" "$dist/install.exe" "$(install_dir "$tools")" </dev/null \
-    >"$work/out1" 2>&1) &
+  printf '#!/bin/bash\ntouch %q\nfor _ in $(seq 1 3000); do [ -e %q ] && break; sleep 0.1; done\nexec %q "$@"\n' \
+    "$work/held" "$work/release" "$dist/tar-unix.sh" >"$work/held-tar.sh"
+  chmod +x "$work/held-tar.sh"
+  (cd "$dist" && PENDRAKE_TAR_SCRIPT="Z:${work//\//\\}\\held-tar.sh" exec "$wine" "$dist/install.exe" \
+    "$(install_dir "$tools")" </dev/null >"$work/out1" 2>&1) &
   first=$!
-  while [ ! -e "$bin/cygwinb19.~pd" ] && kill -0 "$first" 2>/dev/null; do sleep 0.01; done
-  status=0
-  (cd "$work/dist2" && "$wine" "$work/dist2/install.exe" "$(install_dir "$tools")" </dev/null \
-    >"$work/out2" 2>&1) || status=$?
-  expect_status "the keeping run" 0 "$status"
-  grep -q $'^Newer cygwinb19.dll exists!\r$' "$work/out2" || fail "the keeping run did not keep"
+  await "the first run to reach its tar" test -e "$work/held"
+  (cd "$work/dist2" && exec "$wine" "$work/dist2/install.exe" "$(install_dir "$tools")" \
+    </dev/null >"$work/out2" 2>&1) &
+  second=$!
+  await "the second run to wait" grep -q 'Waiting for another install to finish' "$work/out2"
+  touch "$work/release"
   status=0
   wait "$first" || status=$?
   expect_status "the copying run" 0 "$status"
   [ "$(tail -n 1 "$work/out1" | tr -d '\r')" = "Install Complete" ] ||
     fail "the copying run ended: $(tail -n 1 "$work/out1")"
+  status=0
+  wait "$second" || status=$?
+  expect_status "the keeping run" 0 "$status"
+  grep -q $'^Newer cygwinb19.dll exists!\r$' "$work/out2" || fail "the keeping run did not keep"
   cmp -s "$dist/cygwinb19.dll" "$bin/cygwinb19.dll" || fail "the copying run's copy is not whole"
   [ -z "$(find "$bin" -name '*~p*')" ] || fail "left beside the copies: $(ls "$bin")"
   rm -rf "$(unix_dir "$tools")"
@@ -225,13 +229,13 @@ case_cdrom() {
   fi
   tools="$WINEPREFIX/dosdevices/c:/TOOLS"
   cleanup_cdrom() {
-    unmap_cdrom d:
+    unmap_drive d:
     umount "$work/cd" 2>/dev/null || true
     rm -rf "$tools"
   }
   trap cleanup_cdrom EXIT
   rm -rf "$tools"
-  map_cdrom d: "$work/cd"
+  map_drive d: "$work/cd" cdrom
   # The tests' tar.exe runs GNU tar through a script the CD does not hold.
   export PENDRAKE_TAR_SCRIPT="Z:${repo//\//\\}\\tests\\wine\\tar-unix.sh"
   for typed in 'install C:\TOOLS' 'D:\install C:\TOOLS'; do
@@ -250,6 +254,28 @@ case_cdrom() {
   *) fail "setenv.bat left PATH as: ${path:5}" ;;
   esac
   cleanup_cdrom
+}
+
+case_shared_drives() {
+  # A distribution on a drive that many machines read, a CD-ROM or a
+  # network drive, is never marked, also when the drive can be written:
+  # its type decides, not whether a mark could be made there. Every
+  # archive is installed all the same.
+  for type in cdrom network; do
+    restore_archives
+    map_drive r: "$dist" "$type"
+    status=0
+    (cd "$work" && "$wine" cmd /c "r: && cd \\ && install $(install_dir "$type")" </dev/null \
+      >"$work/out" 2>"$work/err") || status=$?
+    unmap_drive r:
+    expect_status "a distribution on a $type drive" 0 "$status"
+    expect_ending "Install Complete" "$type"
+    expect_expanded "$(unix_dir "$type")"
+    expect_file "$dist/base.bz2"
+    expect_file "$dist/extra.bz2"
+    [ -z "$(find "$dist" -name '*.installed')" ] || fail "$type: marked $(ls "$dist")"
+    rm -rf "$(unix_dir "$type")"
+  done
 }
 
 case_long_paths() {

@@ -166,10 +166,9 @@ case_run_lock() {
   rm -f "$work/ready" "$work/release"
   hold_run_lock "$work/ready" "$work/release" &
   holder=$!
-  for _ in $(seq 1 200); do [ -e "$work/ready" ] && break; sleep 0.05; done
-  [ -e "$work/ready" ] || fail "the run lock could not be held"
+  await "the run lock to be held" test -e "$work/ready"
   run_in_background "$dist" "$(install_dir tools)"
-  for _ in $(seq 1 200); do grep -q 'Waiting' "$work/out" 2>/dev/null && break; sleep 0.05; done
+  await "the run to wait" grep -q 'Waiting' "$work/out"
   { banner; crlf "Waiting for another install to finish..."; } >"$work/expected"
   expect_same "the waiting run" "$work/expected" "$work/out"
   expect_file "$dist/base.bz2"

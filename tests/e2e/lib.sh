@@ -52,6 +52,22 @@ wait_for_run() {
   wait "$background_run" || status=$?
 }
 
+# await WHAT COMMAND...: waits until COMMAND succeeds, for an event that
+# another process signals (a file it makes, a line it prints). The bound
+# only keeps a broken run from hanging the suite: it is far beyond what
+# the slowest machine takes, so nothing here depends on how fast a machine
+# is. Fails, naming WHAT, when it passes.
+await() {
+  local what=$1 tries
+  shift
+  for tries in $(seq 1 3000); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  fail "waited $((tries / 10)) s in vain for $what"
+  return 1
+}
+
 # restore_archives: the distribution's archives ($dist) back under their
 # names, for another run.
 restore_archives() {

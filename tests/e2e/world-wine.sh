@@ -98,19 +98,31 @@ tool_found() {
 run_from_medium() {
   local dir=$1
   shift
-  map_cdrom r: "$dir"
+  map_drive r: "$dir" cdrom
   status=0
   (cd "$work" && "$wine" cmd /c "r: && cd \\ && install $*" </dev/null >"$work/out" \
     2>"$work/err") || status=$?
-  unmap_cdrom r:
+  unmap_drive r:
 }
-# map_cdrom DRIVE DIR: DIR as DRIVE (such as "d:"), of type cdrom;
-# unmap_cdrom DRIVE takes it away again.
-map_cdrom() {
+# shellcheck source=tests/wine/drive-type.sh
+source "$repo/tests/wine/drive-type.sh"
+drive_type=$(dirname "$tar_shim")/drive_type.exe
+# map_drive DRIVE DIR TYPE: DIR as DRIVE (such as "d:") of TYPE (cdrom or
+# network), once Windows reports that type: Wine sees a new drive's type
+# only some seconds after it is set, and a run before then would take it
+# for a fixed disk. unmap_drive DRIVE takes it away again.
+map_drive() {
+  local code
+  case $3 in
+  cdrom) code=5 ;;
+  network) code=4 ;;
+  *) fail "no such drive type: $3" && return 1 ;;
+  esac
   ln -sfn "$2" "$WINEPREFIX/dosdevices/$1"
-  reg add 'HKLM\Software\Wine\Drives' /v "$1" /d cdrom /f >/dev/null
+  reg add 'HKLM\Software\Wine\Drives' /v "$1" /d "$3" /f >/dev/null
+  wait_drive_type "$drive_type" "${1^^}\\" "$code" 300 || fail "$1 never reported itself as $3"
 }
-unmap_cdrom() {
+unmap_drive() {
   reg delete 'HKLM\Software\Wine\Drives' /v "$1" /f >/dev/null 2>&1 || true
   rm -f "$WINEPREFIX/dosdevices/$1"
 }
