@@ -149,11 +149,9 @@ case_killed_copy() {
   mkdir -p "$work/other/pendrake/doc"
   printf 'other\n' >"$work/other/pendrake/doc/OTHER"
   (cd "$work/other" && tar -cjf "$work/dist2/other.bz2" pendrake)
-  printf '#!/bin/bash\ntouch %q\nfor _ in $(seq 1 3000); do [ -e %q ] && break; sleep 0.1; done\nexec %q "$@"\n' \
-    "$work/held" "$work/release" "$dist/tar-unix.sh" >"$work/held-tar.sh"
-  chmod +x "$work/held-tar.sh"
-  (cd "$dist" && PENDRAKE_TAR_SCRIPT="Z:${work//\//\\}\\held-tar.sh" exec "$wine" "$dist/install.exe" \
-    "$(install_dir "$tools")" </dev/null >"$work/out1" 2>&1) &
+  (cd "$dist" && PENDRAKE_TAR_SCRIPT="Z:${repo//\//\\}\\tests\\e2e\\held-tar.sh" \
+    PENDRAKE_HELD="$work/held" PENDRAKE_RELEASE="$work/release" \
+    exec "$wine" "$dist/install.exe" "$(install_dir "$tools")" </dev/null >"$work/out1" 2>&1) &
   first=$!
   await "the first run to reach its tar" test -e "$work/held"
   (cd "$work/dist2" && exec "$wine" "$work/dist2/install.exe" "$(install_dir "$tools")" \
