@@ -128,7 +128,7 @@ TEST_F(Win9xTest, AKilledRunsOldFileIsRecoveredFromItsRecord) {
   WriteWholeFile("setenv.~pd", "new and whole");
   WriteWholeFile("tar.~po", "a user's");
   WriteWholeFile("pendrake.~pr", "pendrake record\r\nsetenv.~pd\r\nsetenv.~po\tsetenv.bat\r\n");
-  ASSERT_TRUE(platform_->BeginRecord(dir));
+  ASSERT_TRUE(platform_->BeginRecord(dir, {"setenv.bat"}));
   EXPECT_EQ("old and whole", ReadWholeFile("setenv.bat"))
       << "the old file is back at its name before anything else is written";
   ASSERT_EQ(PlaceResult::kPlaced, platform_->PutBytesInPlace("setenv.bat", "newer", false));
@@ -139,7 +139,7 @@ TEST_F(Win9xTest, AKilledRunsOldFileIsRecoveredFromItsRecord) {
 
   WriteWholeFile("setenv.~po", "older");
   WriteWholeFile("pendrake.~pr", "pendrake record\r\nsetenv.~po\tsetenv.bat\r\n");
-  ASSERT_TRUE(platform_->BeginRecord(dir));
+  ASSERT_TRUE(platform_->BeginRecord(dir, {"setenv.bat"}));
   platform_->EndRecord();
   EXPECT_EQ("newer", ReadWholeFile("setenv.bat"));
   EXPECT_EQ((std::vector<std::string>{"setenv.bat", "tar.~po"}), Listing());
