@@ -1,5 +1,6 @@
 #include "platform/file_placement.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/temporary_names.h"
@@ -49,22 +50,17 @@ PlaceResult TakeName(FilePrimitives& files, PlacementRecord& record, const std::
 }  // namespace
 
 bool PlacementRecord::Begin(const std::string& path, const std::vector<std::string>& targets) {
-  names_.clear();
+  ours_.clear();
   lines_.clear();
   needs_break_ = false;
   // The record of a run that made every name it could: each line once. A
   // larger file is not ours, and is never read whole.
   std::size_t most = 0;
   for (const std::string& target : targets) {
-    for (const std::string& name : TemporaryNamesFor(target)) {
-      names_.emplace(name, std::string());
-      most += name.size() + 2;
-    }
-    for (const std::string& name : AsideNamesFor(target)) {
-      names_.emplace(name, target);
-      most += name.size() + target.size() + 3;
-    }
+    for (const std::string& name : TemporaryNamesFor(target)) ours_.push_back(name);
+    for (const std::string& name : AsideNamesFor(target)) ours_.push_back(name + "\t" + target);
   }
+  for (const std::string& line : ours_) most += line.size() + 2;
   // Twice that leaves room for lines a killed run cut short.
   limit_ = 2 * (sizeof kRecordHeader + most);
   // Where the record's own name is beyond the system's limit, no record was
@@ -96,7 +92,7 @@ bool PlacementRecord::Begin(const std::string& path, const std::vector<std::stri
       std::size_t start = header.size();
       for (std::size_t end = 0; (end = text->find("\r\n", start)) != std::string::npos;
            start = end + 2) {
-        lines_.insert(text->substr(start, end - start));
+        lines_.push_back(text->substr(start, end - start));
       }
     }
   }
@@ -104,7 +100,8 @@ bool PlacementRecord::Begin(const std::string& path, const std::vector<std::stri
 }
 
 bool PlacementRecord::IsOurs(const std::string& made, const std::string& target) const {
-  return names_.count({made, target}) != 0;
+  const std::string line = target.empty() ? made : made + "\t" + target;
+  return std::find(ours_.begin(), ours_.end(), line) != ours_.end();
 }
 
 bool PlacementRecord::TidyRecorded() {
@@ -159,7 +156,7 @@ bool PlacementRecord::Note(const std::string& path, const std::string& target) {
     if (text->find_first_of("\t\r\n") != std::string::npos) return false;
   }
   const std::string entry = path + (target.empty() ? "" : "\t" + target);
-  if (lines_.count(entry) != 0) return true;
+  if (std::find(lines_.begin(), lines_.end(), entry) != lines_.end()) return true;
   std::string line = entry + "\r\n";
   // A line cut short names a file that was never made, but could read as
   // one of our names once a line break ends it: it is ended with a field
@@ -168,7 +165,7 @@ bool PlacementRecord::Note(const std::string& path, const std::string& target) {
   if (files_.Inspect(path_) == PlaceEntry::kMissing) line = kRecordHeader + entry + "\r\n";
   if (!files_.AppendDurably(path_, line)) return false;
   needs_break_ = false;
-  lines_.insert(entry);
+  lines_.push_back(entry);
   return true;
 }
 

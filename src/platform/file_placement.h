@@ -22,10 +22,8 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace pendrake {
@@ -142,13 +140,13 @@ class PlacementRecord {
 
   FilePrimitives& files_;
   std::string path_;  // empty: no record
-  /// Every name beside the targets, each with the target an old file set
-  /// aside there came from, or with nothing for a temporary's name.
-  std::set<std::pair<std::string, std::string>> names_;
+  /// Every line the record may hold for the targets: a temporary's name, or
+  /// an aside name, a tab and the target it was set aside from.
+  std::vector<std::string> ours_;
   /// The most a record of this program's can hold for these targets.
   std::size_t limit_ = 0;
   /// The lines the record holds, each written once.
-  std::set<std::string> lines_;
+  std::vector<std::string> lines_;
   /// The record ends in a line cut short, which the next line ends first.
   bool needs_break_ = false;
 };
