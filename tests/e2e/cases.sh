@@ -429,10 +429,11 @@ case_started_elsewhere() {
 case_install_dir_forms() {
   # Forms that cannot work are refused before anything changes.
   local s typed device
+  clear_registry
   s=$(sep)
   device='//?/'
   [ "$s" = / ] || device='\\?\'
-  for typed in "$(install_dir tools)  " "$device$(install_dir tools)"; do
+  for typed in "$(install_dir refused)  " "$device$(install_dir refused)"; do
     run "$dist" "$typed"
     {
       banner
@@ -442,15 +443,19 @@ case_install_dir_forms() {
     } >"$work/expected"
     expect_same "transcript for '$typed'" "$work/expected" "$work/out"
     expect_status "'$typed'" 1 "$status"
-    expect_no_entry "$(unix_dir tools)"
+    expect_no_entry "$(unix_dir refused)"
     registry_untouched || fail "a refused form wrote to the registry"
   done
 
   # Forms the system rewrites are stored in the one full form; the console
   # shows them as typed.
+  local forms
   mkdir -p "$(unix_dir x)"
-  for typed in "$(install_dir tools)$s" "$(install_dir x)$s..$s$(basename "$(unix_dir tools)")" \
-    "$(install_dir tools)$s."; do
+  forms=("$(install_dir tools)$s" "$(install_dir x)$s..$s$(basename "$(unix_dir tools)")"
+    "$(install_dir tools)$s.")
+  # Windows also takes "/" for "\" and drops a name's closing period.
+  [ "$s" = / ] || forms+=("$(install_dir tools | tr '\\' /)" "$(install_dir tools).")
+  for typed in "${forms[@]}"; do
     restore_archives
     run "$dist" "$typed"
     expect_status "'$typed'" 0 "$status"
