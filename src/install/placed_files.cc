@@ -5,9 +5,7 @@
 
 namespace pendrake {
 
-std::string ToolsBinDir(const std::string& install_dir) {
-  return install_dir + "\\pendrake\\bin";
-}
+std::string ToolsBinDir(const std::string& install_dir) { return install_dir + "\\pendrake\\bin"; }
 
 std::vector<std::string> PlacedFiles(const std::string& install_dir, const LeadBytes& lead) {
   std::vector<std::string> files = {

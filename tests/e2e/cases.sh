@@ -350,7 +350,7 @@ case_read_only_dist() {
 }
 
 # sep: the separator of the world's install directories.
-sep() { case $(install_dir x) in *\\*) printf '\\' ;; *) printf / ;; esac; }
+sep() { case $(install_dir x) in *\\*) printf '%s' "\\" ;; *) printf / ;; esac; }
 
 case_planted_record() {
   # A record planted in the install directory names files that are not the
@@ -432,7 +432,7 @@ case_install_dir_forms() {
   clear_registry
   s=$(sep)
   device='//?/'
-  [ "$s" = / ] || device='\\?\'
+  [ "$s" = / ] || device="\\\\?\\"
   for typed in "$(install_dir refused)  " "$device$(install_dir refused)"; do
     run "$dist" "$typed"
     {
@@ -454,7 +454,7 @@ case_install_dir_forms() {
   forms=("$(install_dir tools)$s" "$(install_dir x)$s..$s$(basename "$(unix_dir tools)")"
     "$(install_dir tools)$s.")
   # Windows also takes "/" for "\" and drops a name's closing period.
-  [ "$s" = / ] || forms+=("$(install_dir tools | tr '\\' /)" "$(install_dir tools).")
+  [ "$s" = / ] || forms+=("$(install_dir tools | tr "\\\\" /)" "$(install_dir tools).")
   for typed in "${forms[@]}"; do
     restore_archives
     run "$dist" "$typed"

@@ -379,10 +379,10 @@ TEST(InstallSequenceRefusalTest, AnInstallDirectoryFormThatCannotWorkIsRefused) 
     platform.AddInstallFiles();
     platform.command_line = "install \"" + typed + "\"";
     EXPECT_EQ(1, RunInstall(platform)) << typed;
-    EXPECT_TRUE(EndsWith(platform.Transcript(),
-                         "\r\n\r\nUnable to install to " + typed +
-                             ": name the directory plainly, such as C:\\TOOLS\r\n"
-                             "Nothing was changed.\r\n"))
+    EXPECT_TRUE(
+        EndsWith(platform.Transcript(), "\r\n\r\nUnable to install to " + typed +
+                                            ": name the directory plainly, such as C:\\TOOLS\r\n"
+                                            "Nothing was changed.\r\n"))
         << platform.Transcript();
     EXPECT_EQ(0, platform.CallCount(Op::kCreateDirectory)) << typed;
     EXPECT_EQ(0, platform.CallCount(Op::kRegOpen)) << typed;

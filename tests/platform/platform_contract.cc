@@ -174,8 +174,8 @@ TEST_P(PlatformContract, ARecordTidiesWhatAKilledRunMadeAndNothingElse) {
   world().MakeFile("pendrake.~pr", "pendrake record\r\n" + root + "setenv.~pd\r\n" + root +
                                        "tar.~po\t" + root + "tar.exe\r\n" + root + "bzip2.~po\t" +
                                        root + "bzip2.exe\r\n" + root + "report.~pd");
-  ASSERT_TRUE(platform().BeginRecord(
-      RecordDir(world()), {root + "setenv.bat", root + "tar.exe", root + "bzip2.exe"}));
+  ASSERT_TRUE(platform().BeginRecord(RecordDir(world()),
+                                     {root + "setenv.bat", root + "tar.exe", root + "bzip2.exe"}));
   EXPECT_EQ(
       (std::vector<std::string>{".", "..", "bzip2.exe", "cygwinb19.~pd", "report.~pd", "tar.exe"}),
       Search(platform(), root + "*"));

@@ -271,8 +271,7 @@ class PosixPlatform : public Platform {
     struct stat first {};
     struct stat second {};
     return stat(NativePath(a).c_str(), &first) == 0 && stat(NativePath(b).c_str(), &second) == 0 &&
-           S_ISDIR(first.st_mode) && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+           S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
   }
 
   std::optional<std::uint32_t> EntryDate(const std::string& path) override {

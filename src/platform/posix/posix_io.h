@@ -47,8 +47,7 @@ bool WriteAll(int fd, const char* bytes, std::size_t size);
 /// Reads a whole regular file; nothing when it cannot be opened or read, is
 /// no regular file (a FIFO or a device is never waited on) or holds more than
 /// `limit` bytes.
-std::optional<std::string> ReadRegularFile(const std::string& path,
-                                           std::size_t limit = SIZE_MAX);
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t limit = SIZE_MAX);
 
 /// Renames without ever replacing: false, changing nothing, when `to` exists.
 /// Where the file system has neither the no-replace rename nor hard links,

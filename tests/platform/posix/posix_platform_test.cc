@@ -144,7 +144,8 @@ TEST(PlacementRecordTest, ARecordThatStaysHoldsEachLineOnce) {
   for (int run = 0; run < 3; ++run) {
     PlacementRecord record(files);
     ASSERT_TRUE(record.Begin(record_file, {target}));
-    ASSERT_EQ(PlaceResult::kPlaced, PutInPlace(files, record, target, true, [&](const std::string& temp) {
+    ASSERT_EQ(PlaceResult::kPlaced,
+              PutInPlace(files, record, target, true, [&](const std::string& temp) {
                 return files.WriteNew(temp, "new", std::string());
               }));
     record.End();
