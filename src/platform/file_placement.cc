@@ -58,7 +58,9 @@ bool PlacementRecord::Begin(const std::string& path, const std::vector<std::stri
   std::size_t most = 0;
   for (const std::string& target : targets) {
     for (const std::string& name : TemporaryNamesFor(target)) ours_.push_back(name);
-    for (const std::string& name : AsideNamesFor(target)) ours_.push_back(name + "\t" + target);
+    for (const std::string& name : AsideNamesFor(target)) {
+      ours_.push_back(std::string(name).append("\t").append(target));
+    }
   }
   for (const std::string& line : ours_) most += line.size() + 2;
   // Twice that leaves room for lines a killed run cut short.
@@ -127,10 +129,9 @@ bool PlacementRecord::Tidy(const std::string& text) {
     // Only a plain file at one of our names is acted on: whoever wrote any
     // other line, what it names is left as it is.
     if (!IsOurs(made, target) || files_.Inspect(made) != PlaceEntry::kFile) continue;
-    if (target.empty()) {
-      files_.Remove(made);  // a temporary
-    } else if (files_.Inspect(target) == PlaceEntry::kMissing) {
-      // An old file set aside: back to its name, unless a new one has it.
+    // A temporary goes; an old file set aside goes back to its name, unless
+    // a new one has it.
+    if (!target.empty() && files_.Inspect(target) == PlaceEntry::kMissing) {
       files_.Rename(made, target, false);
     } else {
       files_.Remove(made);
