@@ -82,6 +82,20 @@ TEST(PosixPlatformTest, ReadConsoleLineEndsAtCrLfCtrlZOrTheEnd) {
   EXPECT_EQ("", LeftAfterReading("no end"));
 }
 
+// A directory reached through a symbolic link, or through "..", is the
+// directory itself; the link's own directory is another.
+TEST(PosixPlatformTest, SameDirectoryFollowsLinks) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory(dir.path() / "real");
+  std::filesystem::create_directory_symlink(dir.path() / "real", dir.path() / "link");
+  const std::unique_ptr<Platform> platform = MakeSystemPlatform(0, nullptr);
+  const std::string real = (dir.path() / "real").string();
+  const std::string link = (dir.path() / "link").string();
+  EXPECT_TRUE(platform->SameDirectory(link, real));
+  EXPECT_TRUE(platform->SameDirectory(link + "/", real + "/../real"));
+  EXPECT_FALSE(platform->SameDirectory(link + "/..", real));
+}
+
 // Files of ours that another program holds, as a virus scanner holds a new
 // file: the new one cannot take its name, and cannot be removed either.
 class HeldTemporaries : public PosixFiles {
