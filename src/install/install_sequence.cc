@@ -11,6 +11,7 @@
 #include "common/failure.h"
 #include "install/command_line.h"
 #include "install/failure_report.h"
+#include "install/placed_files.h"
 #include "platform/paths.h"
 #include "setup/environment_script.h"
 #include "setup/install_files.h"
@@ -20,7 +21,6 @@
 namespace pendrake {
 namespace {
 
-const char* const kInstallFiles[] = {"install.exe", "tar.exe", "bzip2.exe", "cygwinb19.dll"};
 const char kInstalledSuffix[] = ".installed";
 // The last line of a run that stopped before it changed anything.
 const char kNothingChanged[] = "Nothing was changed.";
@@ -48,8 +48,11 @@ void TakeRunLock(Console& console, Platform& platform) {
 
 // Every file the run takes by bare name from the current directory. Missing
 // ones are named: the run was started elsewhere, and nothing may change
-// before it can succeed.
-bool FindRequiredFiles(Console& console, Platform& platform, const ArchiveList& archives) {
+// before it can succeed. The archives were listed in the program's own
+// directory: from any other current directory the run would install other
+// files than the ones it listed.
+bool FindRequiredFiles(Console& console, Platform& platform, const ArchiveList& archives,
+                       const std::string& program_dir) {
   std::vector<std::string> required(archives.Names.begin(),
                                     archives.Names.begin() + archives.Count);
   required.insert(required.end(), {"tar.exe", "bzip2.exe"});
@@ -58,23 +61,61 @@ bool FindRequiredFiles(Console& console, Platform& platform, const ArchiveList& 
       required.push_back(file);
     }
   }
-  bool found = true;
+  bool found = program_dir.empty() || platform.SameDirectory(".", program_dir);
   for (const std::string& file : required) {
-    if (platform.KindOf(file) == EntryKind::kFile) continue;
-    console.WriteLine("Unable to find " + file + " in the current directory");
+    const EntryKind kind = platform.KindOf(file);
+    if (kind == EntryKind::kFile) continue;
+    console.WriteLine(kind == EntryKind::kDirectory
+                          ? file + " is a directory, not a file"
+                          : "Unable to find " + file + " in the current directory");
     found = false;
   }
   if (!found) console.WriteLine("Run install from the directory that holds the install files.");
   return found;
 }
 
-// The install directory as the mount table, setenv.bat and the archive tool
-// all name it: a relative one ("TOOLS", "C:TOOLS", "\TOOLS") in its full
-// form, so that the tools are found from any directory.
+// Whether Windows makes and names the install directory as typed. A device
+// path ("\\?\C:\TOOLS") passes every check, and then the archive tool and
+// the runtime cannot use it. A name ending in a space is made without the
+// space, and every later path through it fails. Such forms are refused
+// before anything changes.
+bool UsableInstallDir(const std::string& install_dir, const LeadBytes& lead) {
+  const std::string slashed = WithSlashes(install_dir, lead);
+  if (slashed.rfind("//?/", 0) == 0 || slashed.rfind("//./", 0) == 0) return false;
+  std::size_t start = 0;
+  while (start <= slashed.size()) {
+    std::size_t end = slashed.find('/', start);
+    if (end == std::string::npos) end = slashed.size();
+    if (end > start && slashed[end - 1] == ' ') return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// The install directory as the mount table, setenv.bat, the archive tool and
+// the copies all name it: the one full form the system gives it, relative
+// ones ("TOOLS", "C:TOOLS", "\TOOLS") and rewritten ones ("C:/TOOLS",
+// "C:\A\..\TOOLS", "C:\TOOLS.") alike, without a trailing separator but
+// at a root ("C:\").
 std::string FullInstallDir(Platform& platform, const std::string& install_dir) {
-  if (IsDrivePath(install_dir)) return install_dir;
-  const std::string full = platform.FullPath(install_dir);
-  return full.empty() ? install_dir : full;
+  std::string full = platform.FullPath(install_dir);
+  if (full.empty()) return install_dir;
+  const LeadBytes lead = platform.AnsiLeadBytes();
+  const std::size_t root = IsDrivePath(full) ? 3 : 1;
+  while (full.size() > root && AfterLastOf(full, "\\/", lead) == full.size()) full.pop_back();
+  return full;
+}
+
+// Why the old settings tree was not saved: a registry that cannot be read
+// at all (on Linux, a store with no home, or one whose directory cannot be
+// made) is named, as is otherwise the file its copy goes to.
+std::string UnsavedTreeLine(Platform& platform, const std::string& backup_file) {
+  const std::unique_ptr<Registry> registry = platform.OpenRegistry();
+  std::vector<RegistryValue> values;
+  if (registry->ListValues("Software", &values) == KeyRead::kFailed) {
+    return "Unable to read the registry entries from " + registry->StoreName();
+  }
+  return "Unable to save the registry entries to " + backup_file;
 }
 
 // An archive is marked installed only once everything it needs around it
@@ -112,12 +153,18 @@ int InstallSequence(Console& console, Platform& platform) {
   for (int i = 0; i < archives.Count; ++i) console.WriteLine("  " + archives.Names[i]);
   console.WriteLine("");
 
-  if (!FindRequiredFiles(console, platform, archives)) {
+  if (!FindRequiredFiles(console, platform, archives, ProgramDir)) {
     console.WriteLine(kNothingChanged);
     return 1;
   }
 
   const std::string& InstallDir = arguments[0];
+  if (!UsableInstallDir(InstallDir, platform.AnsiLeadBytes())) {
+    console.WriteLine("Unable to install to " + InstallDir +
+                      ": name the directory plainly, such as C:\\TOOLS");
+    console.WriteLine(kNothingChanged);
+    return 1;
+  }
   console.WriteLine("Creating " + InstallDir + " directory...");
   platform.CreateDirectory(InstallDir);
   // Already there or made now; anything else (a missing parent, a file of
@@ -130,7 +177,7 @@ int InstallSequence(Console& console, Platform& platform) {
   const std::string full_dir = FullInstallDir(platform, InstallDir);
   // Every file the run makes beside another is recorded there first, and
   // what a killed run recorded is tidied now.
-  if (!platform.BeginRecord(full_dir)) {
+  if (!platform.BeginRecord(full_dir, PlacedFiles(full_dir, platform.AnsiLeadBytes()))) {
     console.WriteLine("Unable to keep a record of the install in " + InstallDir);
     console.WriteLine(kNothingChanged);
     return 1;
@@ -139,8 +186,8 @@ int InstallSequence(Console& console, Platform& platform) {
   console.WriteLine("Creating Registry Entries...");
   if (!WriteMountTable(platform, full_dir)) {
     // The old tree stays: without its copy it could not be put back.
-    console.WriteLine("Unable to save the registry entries to " +
-                      RegistryBackupPath(InstallDir, platform.AnsiLeadBytes()));
+    console.WriteLine(
+        UnsavedTreeLine(platform, RegistryBackupPath(InstallDir, platform.AnsiLeadBytes())));
     console.WriteLine(kNothingChanged);
     return 1;
   }
@@ -161,7 +208,7 @@ int InstallSequence(Console& console, Platform& platform) {
   }
 
   console.WriteLine("Copying install files to " + InstallDir);
-  const std::string tools_bin_dir = full_dir + "\\pendrake\\bin";
+  const std::string tools_bin_dir = ToolsBinDir(full_dir);
   bool all_copied = true;
   for (const char* file : kInstallFiles) {
     all_copied = CopyInstallFile(console, platform, file, file, tools_bin_dir) && all_copied;

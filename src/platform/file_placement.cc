@@ -1,5 +1,6 @@
 #include "platform/file_placement.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/temporary_names.h"
@@ -48,13 +49,28 @@ PlaceResult TakeName(FilePrimitives& files, PlacementRecord& record, const std::
 
 }  // namespace
 
-bool PlacementRecord::Begin(const std::string& path) {
+bool PlacementRecord::Begin(const std::string& path, const std::vector<std::string>& targets) {
+  ours_.clear();
+  lines_.clear();
+  needs_break_ = false;
+  // The record of a run that made every name it could: each line once. A
+  // larger file is not ours, and is never read whole.
+  std::size_t most = 0;
+  for (const std::string& target : targets) {
+    for (const std::string& name : TemporaryNamesFor(target)) ours_.push_back(name);
+    for (const std::string& name : AsideNamesFor(target)) {
+      ours_.push_back(std::string(name).append("\t").append(target));
+    }
+  }
+  for (const std::string& line : ours_) most += line.size() + 2;
+  // Twice that leaves room for lines a killed run cut short.
+  limit_ = 2 * (sizeof kRecordHeader + most);
   // Where the record's own name is beyond the system's limit, no record was
   // ever made, and nothing can be recorded: nothing is made beside a target
   // (Note fails).
   const PlaceEntry entry = files_.FitsPathLimit(path) ? files_.Inspect(path) : PlaceEntry::kMissing;
   if (entry != PlaceEntry::kMissing) {
-    const std::optional<std::string> text = files_.ReadWhole(path);
+    const std::optional<std::string> text = files_.ReadWhole(path, limit_);
     // The start of a header alone (an empty file) is a record whose making
     // was cut short; nobody else writes one.
     const std::string header = kRecordHeader;
@@ -64,16 +80,34 @@ bool PlacementRecord::Begin(const std::string& path) {
     }
   }
   path_ = path;
-  // A record that still names a file (one that could not be removed) stays,
-  // and this run's entries follow it.
+  // A record that still names a file of ours (one that could not be
+  // removed), or that cannot be removed itself, stays, and this run's
+  // entries follow it, each line once.
   if (entry != PlaceEntry::kMissing && TidyRecorded() && files_.Remove(path)) {
     files_.SyncDirectory(path);
+  }
+  if (files_.Inspect(path) != PlaceEntry::kMissing) {
+    const std::optional<std::string> text = files_.ReadWhole(path, limit_);
+    const std::string header = kRecordHeader;
+    if (text && text->size() > header.size()) {
+      needs_break_ = text->compare(text->size() - 2, 2, "\r\n") != 0;
+      std::size_t start = header.size();
+      for (std::size_t end = 0; (end = text->find("\r\n", start)) != std::string::npos;
+           start = end + 2) {
+        lines_.push_back(text->substr(start, end - start));
+      }
+    }
   }
   return true;
 }
 
+bool PlacementRecord::IsOurs(const std::string& made, const std::string& target) const {
+  const std::string line = target.empty() ? made : made + "\t" + target;
+  return std::find(ours_.begin(), ours_.end(), line) != ours_.end();
+}
+
 bool PlacementRecord::TidyRecorded() {
-  const std::optional<std::string> text = files_.ReadWhole(path_);
+  const std::optional<std::string> text = files_.ReadWhole(path_, limit_);
   if (!text) return files_.Inspect(path_) == PlaceEntry::kMissing;
   const std::string header = kRecordHeader;
   return text->rfind(header, 0) != 0 || Tidy(text->substr(header.size()));
@@ -91,17 +125,16 @@ bool PlacementRecord::Tidy(const std::string& text) {
     start = end + 2;
     const std::size_t tab = line.find('\t');
     const std::string made = line.substr(0, tab);
-    if (made.empty() || files_.Inspect(made) == PlaceEntry::kMissing) continue;
-    if (tab == std::string::npos) {
-      files_.Remove(made);  // a temporary
+    const std::string target = tab == std::string::npos ? std::string() : line.substr(tab + 1);
+    // Only a plain file at one of our names is acted on: whoever wrote any
+    // other line, what it names is left as it is.
+    if (!IsOurs(made, target) || files_.Inspect(made) != PlaceEntry::kFile) continue;
+    // A temporary goes; an old file set aside goes back to its name, unless
+    // a new one has it.
+    if (!target.empty() && files_.Inspect(target) == PlaceEntry::kMissing) {
+      files_.Rename(made, target, false);
     } else {
-      // An old file set aside: back to its name, unless a new one has it.
-      const std::string target = line.substr(tab + 1);
-      if (files_.Inspect(target) == PlaceEntry::kMissing) {
-        files_.Rename(made, target, false);
-      } else {
-        files_.Remove(made);
-      }
+      files_.Remove(made);
     }
     all_gone = all_gone && files_.Inspect(made) == PlaceEntry::kMissing;
   }
@@ -117,14 +150,24 @@ void PlacementRecord::End() {
 
 bool PlacementRecord::Note(const std::string& path, const std::string& target) {
   if (path_.empty()) return true;
-  // One entry a line, its fields split by a tab: a name holding either
-  // cannot be recorded, and so is not made.
+  // Nothing is made that a later run would not know for ours. Our names
+  // hold no tab or line break, by which the lines and fields are split.
+  if (!IsOurs(path, target)) return false;
   for (const std::string* text : {&path, &target}) {
     if (text->find_first_of("\t\r\n") != std::string::npos) return false;
   }
-  std::string line = path + (target.empty() ? "" : "\t" + target) + "\r\n";
-  if (files_.Inspect(path_) == PlaceEntry::kMissing) line = kRecordHeader + line;
-  return files_.AppendDurably(path_, line);
+  const std::string entry = path + (target.empty() ? "" : "\t" + target);
+  if (std::find(lines_.begin(), lines_.end(), entry) != lines_.end()) return true;
+  std::string line = entry + "\r\n";
+  // A line cut short names a file that was never made, but could read as
+  // one of our names once a line break ends it: it is ended with a field
+  // that no name of ours has.
+  if (needs_break_) line = "\tcut short\r\n" + line;
+  if (files_.Inspect(path_) == PlaceEntry::kMissing) line = kRecordHeader + entry + "\r\n";
+  if (!files_.AppendDurably(path_, line)) return false;
+  needs_break_ = false;
+  lines_.push_back(entry);
+  return true;
 }
 
 PlaceResult PutInPlace(FilePrimitives& files, PlacementRecord& record, const std::string& target,

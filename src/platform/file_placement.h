@@ -19,10 +19,12 @@
 #ifndef PENDRAKE_PLATFORM_FILE_PLACEMENT_H_
 #define PENDRAKE_PLATFORM_FILE_PLACEMENT_H_
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pendrake {
 
@@ -86,38 +88,67 @@ class FilePrimitives {
   /// Appends `text` to the file `path`, made when missing, and puts it on
   /// disk.
   virtual bool AppendDurably(const std::string& path, const std::string& text) = 0;
-  /// The whole file `path`; nothing when it cannot be read or is no file.
-  virtual std::optional<std::string> ReadWhole(const std::string& path) = 0;
+  /// The whole file `path`; nothing when it cannot be read, is no file or
+  /// holds more than `limit` bytes, which are never read into memory.
+  virtual std::optional<std::string> ReadWhole(const std::string& path, std::size_t limit) = 0;
 };
 
 /// The record of what one run makes beside its targets: temporaries and old
 /// files set aside. Without Begin, nothing is recorded.
+///
+/// A record is read back by the next run, and anyone who can write its
+/// directory could have written it: it is trusted only as far as this
+/// program could have written it. A line is acted on only when it names
+/// exactly one of the names beside one of the run's targets (a temporary,
+/// or an old file set aside together with its own target), and only when a
+/// plain file stands there: a directory, a read-only file and every other
+/// name are never touched. A record larger than any run could write is not
+/// ours.
 class PlacementRecord {
  public:
   explicit PlacementRecord(FilePrimitives& files) : files_(files) {}
 
-  /// Starts the record in the file `path`. What a killed run recorded there
-  /// is tidied first: its temporaries removed, an old file it set aside put
-  /// back, or removed when a new one has the name. False, changing nothing,
-  /// when `path` holds something that is no record of this program's.
-  bool Begin(const std::string& path);
+  /// Starts the record in the file `path`, for a run that puts files in
+  /// place at `targets` (paths as the run passes them to PutInPlace). What a
+  /// killed run recorded there for those targets is tidied first: its
+  /// temporaries removed, an old file it set aside put back, or removed when
+  /// a new one has the name. False, changing nothing, when `path` holds
+  /// something that is no record of this program's.
+  bool Begin(const std::string& path, const std::vector<std::string>& targets);
   /// Ends the record: what it names and is still there (a temporary that
   /// could not be removed) is tidied again, and the record goes once
   /// nothing it names is left; otherwise it stays for the next run.
   void End();
   /// Writes that `path` is about to be made, on disk; `target` is the file
   /// it was set aside from, for an old file set aside. True without a
-  /// record.
+  /// record; false, recording nothing, for a name that is none of the names
+  /// beside the run's targets, which is then not made. A line the record
+  /// holds already is not written again, so that a record that stays
+  /// (a file it names could not be removed) never grows past one line for
+  /// each name.
   bool Note(const std::string& path, const std::string& target = std::string());
 
  private:
-  /// Tidies what the lines `text` name; whether nothing they name is left.
+  /// Whether `made` is one of the names beside a target: a temporary when
+  /// `target` is empty, otherwise an old file set aside from `target`.
+  bool IsOurs(const std::string& made, const std::string& target) const;
+  /// Tidies what the lines `text` name; whether nothing of ours they name
+  /// is left.
   bool Tidy(const std::string& text);
-  /// Tidies what the record names; whether nothing it names is left.
+  /// Tidies what the record names; whether nothing of ours it names is left.
   bool TidyRecorded();
 
   FilePrimitives& files_;
   std::string path_;  // empty: no record
+  /// Every line the record may hold for the targets: a temporary's name, or
+  /// an aside name, a tab and the target it was set aside from.
+  std::vector<std::string> ours_;
+  /// The most a record of this program's can hold for these targets.
+  std::size_t limit_ = 0;
+  /// The lines the record holds, each written once.
+  std::vector<std::string> lines_;
+  /// The record ends in a line cut short, which the next line ends first.
+  bool needs_break_ = false;
 };
 
 /// How putting a file in place ended.

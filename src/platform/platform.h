@@ -98,6 +98,9 @@ class Registry {
   /// so that a power cut after the next step loses none of them; false when
   /// the system reports that it could not.
   virtual bool Flush() = 0;
+  /// Where the registry is kept, as a message names it: HKEY_CURRENT_USER,
+  /// or the POSIX store's file.
+  virtual std::string StoreName() = 0;
 };
 
 /// What stands at a path.
@@ -185,6 +188,9 @@ class Platform {
   /// The short 8.3 form of an existing path (GetShortPathNameA); empty when
   /// there is none.
   virtual std::string ShortPath(const std::string& path) = 0;
+  /// Whether `a` and `b` name one existing directory, however each is
+  /// spelled: letter case, short 8.3 names, a trailing separator, links.
+  virtual bool SameDirectory(const std::string& a, const std::string& b) = 0;
 
   // File dates are last-write times in local time as DOS date-times: the date
   // word in the high 16 bits, the time word in the low, so that later dates
@@ -210,11 +216,14 @@ class Platform {
   virtual PlaceResult CopyFile(const std::string& source, const std::string& destination,
                                bool fail_if_exists) = 0;
   /// Starts the run's record of the files it makes beside their targets, in
-  /// the directory `dir` (file_placement.h). What a killed run recorded
-  /// there is tidied first, and nothing else is ever touched. False,
-  /// changing nothing, when a file of the record's name is not this
-  /// program's record.
-  virtual bool BeginRecord(const std::string& dir) = 0;
+  /// the directory `dir` (file_placement.h). `targets` are the files the run
+  /// puts in place (by PutBytesInPlace and CopyFile, spelled as it passes
+  /// them there); the backend adds its own (the POSIX registry store). Only
+  /// the names beside those can be recorded, and only they are tidied: what
+  /// a killed run recorded of them is tidied first, and nothing else is ever
+  /// touched. False, changing nothing, when a file of the record's name is
+  /// not this program's record.
+  virtual bool BeginRecord(const std::string& dir, const std::vector<std::string>& targets) = 0;
   /// Ends the record: removes it, as nothing it names is left.
   virtual void EndRecord() = 0;
 

@@ -33,6 +33,10 @@ std::string EnvironmentScriptLine(const std::string& install_dir, const LeadByte
   return "path=" + install_dir + "\\pendrake\\bin;%path%\r\n";
 }
 
+std::string EnvironmentScriptPath(const std::string& install_dir) {
+  return install_dir + "\\setenv.bat";
+}
+
 bool WriteEnvironmentScript(Platform& platform, const std::string& install_dir) {
   const LeadBytes lead = platform.AnsiLeadBytes();
   // A line break would end the one line early and make cmd.exe run the rest
@@ -53,7 +57,7 @@ bool WriteEnvironmentScript(Platform& platform, const std::string& install_dir) 
   // A read-only script is the user's, kept on purpose; one in use is not
   // written.
   const PlaceResult placed = platform.PutBytesInPlace(
-      install_dir + "\\setenv.bat", EnvironmentScriptLine(*directory, lead), false);
+      EnvironmentScriptPath(install_dir), EnvironmentScriptLine(*directory, lead), false);
   return placed == PlaceResult::kPlaced || placed == PlaceResult::kKeptReadOnly;
 }
 

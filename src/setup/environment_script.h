@@ -16,6 +16,9 @@ namespace pendrake {
 /// `lead`.
 std::string EnvironmentScriptLine(const std::string& install_dir, const LeadBytes& lead);
 
+/// Where setenv.bat goes: in `install_dir`.
+std::string EnvironmentScriptPath(const std::string& install_dir);
+
 /// Writes setenv.bat into `install_dir`, replacing one that is there whole
 /// or not at all; a read-only one is left alone. The line is in the console's
 /// (OEM) code page, in which cmd.exe and COMMAND.COM read batch files. Where

@@ -287,15 +287,26 @@ case_registry_backup() {
 case_registry_refused() {
   refuse_registry
   run "$dist" "$(install_dir tools)"
-  {
-    lines_to_registry "$(install_dir tools)" base.bz2 extra.bz2
-    printf 'Exception ERegistryException in module install.exe at XXXXXXXX.\n'
-    crlf "Failed to create key '\\$settings_tree\\b15.0\\mounts\\00'."
-  } >"$work/expected"
+  if [ "$platform" = wine ]; then
+    {
+      lines_to_registry "$(install_dir tools)" base.bz2 extra.bz2
+      printf 'Exception ERegistryException in module install.exe at XXXXXXXX.\n'
+      crlf "Failed to create key '\\$settings_tree\\b15.0\\mounts\\00'."
+    } >"$work/expected"
+    grep -qE ' at [0-9A-F]{8}\.$' "$work/out" || fail "no code address in the report"
+  else
+    # A store that cannot be reached is no empty tree: it is named, and
+    # nothing is saved as absent.
+    {
+      lines_to_registry "$(install_dir tools)" base.bz2 extra.bz2
+      crlf "Unable to read the registry entries from $XDG_CONFIG_HOME/pendrake/HKEY_CURRENT_USER.reg" \
+        "Nothing was changed."
+    } >"$work/expected"
+    expect_no_entry "$(unix_dir tools)/$backup_name"
+  fi
   without_address "$work/out" >"$work/report"
   expect_same transcript "$work/expected" "$work/report"
   expect_status "refused registry" 1 "$status"
-  grep -qE ' at [0-9A-F]{8}\.$' "$work/out" || fail "no code address in the report"
   [ -d "$(unix_dir tools)" ] || fail "the install directory was not created first"
   expect_no_entry "$(unix_dir tools)/setenv.bat"
   expect_no_entry "$(unix_dir tools)/pendrake"
@@ -335,4 +346,144 @@ case_read_only_dist() {
   expect_expanded "$(unix_dir again)"
   [ "$(cat "$dist/extra.bz2.installed")" = "an earlier run" ] || fail "the marked file was replaced"
   expect_file "$dist/extra.bz2"
+}
+
+# sep: the separator of the world's install directories.
+sep() { case $(install_dir x) in *\\*) printf '%s' "\\" ;; *) printf / ;; esac; }
+
+case_planted_record() {
+  # A record planted in the install directory names files that are not the
+  # run's own: a document by its full path, through "..", a bare name (the
+  # distribution's archive), a directory, an aside line onto another file.
+  # None of them changes, and the run completes.
+  local s tools doc
+  s=$(sep)
+  tools=$(install_dir tools)
+  doc=$(install_dir doc.txt)
+  mkdir -p "$(unix_dir tools)/setenv.~pd"
+  printf 'a letter' >"$(unix_dir doc.txt)"
+  printf 'settings' >"$(unix_dir tools)/win.ini"
+  {
+    crlf "pendrake record" "$doc" "$tools$s..$s${doc##*"$s"}" extra.bz2 "$tools${s}setenv.~pd" \
+      "$doc"$'\t'"$tools${s}win.ini" "$tools${s}win.ini"$'\t'"$doc" \
+      "$tools${s}setenv.~po"$'\t'"$doc"
+  } >"$(unix_dir tools)/pendrake.~pr"
+  run "$dist" "$tools"
+  transcript tools "Install Complete" "base.bz2=$ok" "extra.bz2=$ok" >"$work/expected"
+  expect_same transcript "$work/expected" "$work/out"
+  expect_status "planted record" 0 "$status"
+  [ "$(cat "$(unix_dir doc.txt)")" = "a letter" ] || fail "the document was changed"
+  [ "$(cat "$(unix_dir tools)/win.ini")" = settings ] || fail "win.ini was changed"
+  [ -d "$(unix_dir tools)/setenv.~pd" ] || fail "the directory was removed"
+  expect_file "$dist/extra.bz2.installed"
+  expect_no_entry "$(unix_dir tools)/pendrake.~pr"
+
+  # A record far larger than a run writes is not ours: it is left alone,
+  # and the run stops before it changes anything.
+  restore_archives
+  { crlf "pendrake record" "$doc"; head -c 2000000 /dev/zero | tr '\0' x; } \
+    >"$(unix_dir big)"
+  mkdir -p "$(unix_dir again)"
+  mv "$(unix_dir big)" "$(unix_dir again)/pendrake.~pr"
+  run "$dist" "$(install_dir again)"
+  {
+    banner
+    crlf "Found the following archives:" "  base.bz2" "  extra.bz2" "" \
+      "Creating $(install_dir again) directory..." \
+      "Unable to keep a record of the install in $(install_dir again)" "Nothing was changed."
+  } >"$work/expected"
+  expect_same "transcript with a large record" "$work/expected" "$work/out"
+  expect_status "large record" 1 "$status"
+  [ "$(cat "$(unix_dir doc.txt)")" = "a letter" ] || fail "the document was changed"
+  expect_file "$dist/base.bz2"
+}
+
+case_started_elsewhere() {
+  # Started from a directory with a distribution of its own, the program
+  # installs neither: the one it listed is not the one it would install.
+  mkdir "$work/old"
+  cp -r "$dist"/. "$work/old/"
+  run "$work/old" "$(install_dir tools)"
+  refused_lines >"$work/expected"
+  expect_same transcript "$work/expected" "$work/out"
+  expect_status "started elsewhere" 1 "$status"
+  expect_file "$work/old/base.bz2"
+  expect_file "$dist/base.bz2"
+  expect_no_entry "$(unix_dir tools)"
+
+  # An archive-list entry that is a directory is named as one.
+  mkdir "$dist/old.bz2"
+  run "$dist" "$(install_dir tools)"
+  {
+    banner
+    crlf "Found the following archives:" "  base.bz2" "  extra.bz2" "  old.bz2" "" \
+      "old.bz2 is a directory, not a file" \
+      "Run install from the directory that holds the install files." "Nothing was changed."
+  } >"$work/expected"
+  expect_same "transcript with a directory archive" "$work/expected" "$work/out"
+  expect_status "directory archive" 1 "$status"
+  expect_no_entry "$(unix_dir tools)"
+}
+
+case_install_dir_forms() {
+  # Forms that cannot work are refused before anything changes.
+  local s typed device
+  clear_registry
+  s=$(sep)
+  device='//?/'
+  [ "$s" = / ] || device="\\\\?\\"
+  for typed in "$(install_dir refused)  " "$device$(install_dir refused)"; do
+    run "$dist" "$typed"
+    {
+      banner
+      crlf "Found the following archives:" "  base.bz2" "  extra.bz2" "" \
+        "Unable to install to $typed: name the directory plainly, such as C:\\TOOLS" \
+        "Nothing was changed."
+    } >"$work/expected"
+    expect_same "transcript for '$typed'" "$work/expected" "$work/out"
+    expect_status "'$typed'" 1 "$status"
+    expect_no_entry "$(unix_dir refused)"
+    registry_untouched || fail "a refused form wrote to the registry"
+  done
+
+  # Forms the system rewrites are stored in the one full form; the console
+  # shows them as typed.
+  local forms
+  mkdir -p "$(unix_dir x)"
+  forms=("$(install_dir tools)$s" "$(install_dir x)$s..$s$(basename "$(unix_dir tools)")"
+    "$(install_dir tools)$s.")
+  # Windows also takes "/" for "\" and drops a name's closing period.
+  [ "$s" = / ] || forms+=("$(install_dir tools | tr "\\\\" /)" "$(install_dir tools).")
+  for typed in "${forms[@]}"; do
+    restore_archives
+    run "$dist" "$typed"
+    expect_status "'$typed'" 0 "$status"
+    grep -qF "Creating $typed directory..." "$work/out" || fail "'$typed' was not shown as typed"
+    registry_dump >"$work/registry"
+    expected_registry "$(install_dir tools)" >"$work/expected"
+    expect_same "registry for '$typed'" "$work/expected" "$work/registry"
+    crlf "path=$(install_dir tools)\\pendrake\\bin;%path%" >"$work/expected"
+    expect_same "setenv.bat for '$typed'" "$work/expected" "$(unix_dir tools)/setenv.bat"
+  done
+}
+
+case_unreachable_store() {
+  # Without HOME or XDG_CONFIG_HOME the store cannot be reached: that is no
+  # empty tree. The run names the store and changes nothing, and the next
+  # run, with the store, saves the user's tree as it is.
+  seed_old_tree
+  HOME='' XDG_CONFIG_HOME='' run "$dist" "$(install_dir tools)"
+  {
+    lines_to_registry "$(install_dir tools)" base.bz2 extra.bz2
+    crlf "Unable to read the registry entries from \$HOME/.config/pendrake/HKEY_CURRENT_USER.reg" \
+      "Nothing was changed."
+  } >"$work/expected"
+  expect_same transcript "$work/expected" "$work/out"
+  expect_status "no home" 1 "$status"
+  expect_no_entry "$(unix_dir tools)/$backup_name"
+  expect_file "$dist/base.bz2"
+
+  run "$dist" "$(install_dir tools)"
+  expect_status "with the store" 0 "$status"
+  grep -q '"top"="old"' "$(unix_dir tools)/$backup_name" || fail "the user's tree was not saved"
 }

@@ -170,7 +170,7 @@ TEST_F(InstallSequenceTest, QuotedInstallDirectoryIsTakenWithoutItsQuotes) {
   EXPECT_NE(std::string::npos,
             transcript.find("Creating C:\\Program Files\\pd\\ directory...\r\n"));
   EXPECT_NE(std::string::npos, transcript.find("Uncompressing to C:\\Program Files\\pd\\\r\n"));
-  EXPECT_NE(std::string::npos, transcript.find("--directory=\"//C/Program Files/pd/\"\r\n"));
+  EXPECT_NE(std::string::npos, transcript.find("--directory=\"//C/Program Files/pd\"\r\n"));
   EXPECT_NE(std::string::npos,
             transcript.find("Copying install files to C:\\Program Files\\pd\\\r\n"));
 }
@@ -290,7 +290,15 @@ TEST(InstallSequenceRefusalTest, AMissingFileIsNamedAndNothingChanges) {
          p.Remove("C:\\DIST\\tar.exe");
          p.AddDirectory("C:\\DIST\\tar.exe");
        },
-       {"tar.exe"}},
+       {"tar.exe is a directory, not a file"}},
+      {"started from another directory that holds a distribution of its own",
+       [](FakePlatform& p) {
+         p.AddDirectory("C:\\OLD");
+         p.AddFile("C:\\OLD\\base.bz2", "an old archive");
+         p.AddInstallFiles("C:\\OLD");
+         p.SetCurrentDirectory("C:\\OLD");
+       },
+       {}},
       {"started from another directory",
        [](FakePlatform& p) {
          p.AddDirectory("C:\\ELSEWHERE");
@@ -311,7 +319,9 @@ TEST(InstallSequenceRefusalTest, AMissingFileIsNamedAndNothingChanges) {
                            "  base.bz2\r\n"
                            "\r\n";
     for (const std::string& file : c.named) {
-      expected += "Unable to find " + file + " in the current directory\r\n";
+      expected += file.find(' ') != std::string::npos
+                      ? file + "\r\n"
+                      : "Unable to find " + file + " in the current directory\r\n";
     }
     expected +=
         "Run install from the directory that holds the install files.\r\n"
@@ -322,6 +332,61 @@ TEST(InstallSequenceRefusalTest, AMissingFileIsNamedAndNothingChanges) {
       EXPECT_EQ(0, platform.CallCount(op)) << c.name << ": " << OpName(op);
     }
     EXPECT_EQ(WriteRegedit4(registry_before), WriteRegedit4(platform.registry)) << c.name;
+  }
+}
+
+// An archive-list entry that is a directory is said to be one, not missing.
+TEST(InstallSequenceRefusalTest, AnArchiveThatIsADirectoryIsNamedAsOne) {
+  FakePlatform platform;
+  platform.AddFile("C:\\DIST\\base.bz2");
+  platform.AddDirectory("C:\\DIST\\old.bz2");
+  platform.AddInstallFiles();
+  EXPECT_EQ(1, RunInstall(platform));
+  EXPECT_TRUE(EndsWith(platform.Transcript(),
+                       "  base.bz2\r\n  old.bz2\r\n\r\n"
+                       "old.bz2 is a directory, not a file\r\n"
+                       "Run install from the directory that holds the install files.\r\n"
+                       "Nothing was changed.\r\n"))
+      << platform.Transcript();
+  EXPECT_EQ(0, platform.CallCount(Op::kCreateDirectory));
+}
+
+// The program's own directory is the current one however either is spelled:
+// letter case, a path through "..".
+TEST(InstallSequenceRefusalTest, TheProgramsOwnDirectoryIsKnownInAnySpelling) {
+  for (const char* program : {"c:\\dist\\INSTALL.EXE", "C:\\DIST\\SUB\\..\\install.exe"}) {
+    FakePlatform platform;
+    platform.AddDirectory("C:\\DIST\\SUB");
+    platform.AddFile("C:\\DIST\\base.bz2");
+    platform.AddInstallFiles();
+    platform.program_file_path = program;
+    platform.run = [&platform](const std::string&, const std::string&) {
+      platform.AddDirectory("C:\\TOOLS\\pendrake");
+      platform.AddDirectory("C:\\TOOLS\\pendrake\\bin");
+      return ProcessResult{true, 0};
+    };
+    EXPECT_EQ(0, RunInstall(platform)) << program << ": " << platform.Transcript();
+  }
+}
+
+// Install directory forms that Windows would take and then not use as
+// typed are refused before anything changes.
+TEST(InstallSequenceRefusalTest, AnInstallDirectoryFormThatCannotWorkIsRefused) {
+  for (const std::string typed :
+       {"\\\\?\\C:\\TOOLS", "//?/C:/TOOLS", "\\\\.\\C:\\TOOLS", "C:\\TOOLS  ", "C:\\TOOLS \\sub"}) {
+    FakePlatform platform;
+    platform.AddFile("C:\\DIST\\base.bz2");
+    platform.AddInstallFiles();
+    platform.command_line = "install \"" + typed + "\"";
+    EXPECT_EQ(1, RunInstall(platform)) << typed;
+    EXPECT_TRUE(
+        EndsWith(platform.Transcript(), "\r\n\r\nUnable to install to " + typed +
+                                            ": name the directory plainly, such as C:\\TOOLS\r\n"
+                                            "Nothing was changed.\r\n"))
+        << platform.Transcript();
+    EXPECT_EQ(0, platform.CallCount(Op::kCreateDirectory)) << typed;
+    EXPECT_EQ(0, platform.CallCount(Op::kRegOpen)) << typed;
+    EXPECT_EQ(0, platform.CallCount(Op::kBeginRecord)) << typed;
   }
 }
 
@@ -356,9 +421,9 @@ TEST(InstallSequenceRefusalTest, AnInstallDirectoryThatCannotBeMadeChangesNothin
   }
 }
 
-// A relative install directory names one directory in the mount table,
-// setenv.bat and the archive tool's argument: its full form. The console
-// shows it as typed.
+// A relative install directory, or an absolute one that Windows rewrites,
+// names one directory in the mount table, setenv.bat, the archive tool's
+// argument and the copies: its full form. The console shows it as typed.
 TEST(InstallSequenceRelativeTest, ARelativeInstallDirectoryIsWrittenInItsFullForm) {
   struct Case {
     const char* typed;
@@ -369,6 +434,11 @@ TEST(InstallSequenceRelativeTest, ARelativeInstallDirectoryIsWrittenInItsFullFor
       {"TOOLS", "C:\\DIST\\TOOLS", "//C/DIST/TOOLS"},
       {"C:TOOLS", "C:\\DIST\\TOOLS", "//C/DIST/TOOLS"},
       {"\\TOOLS", "C:\\TOOLS", "//C/TOOLS"},
+      {"C:\\TOOLS\\", "C:\\TOOLS", "//C/TOOLS"},
+      {"C:/TOOLS", "C:\\TOOLS", "//C/TOOLS"},
+      {"C:\\A\\..\\TOOLS", "C:\\TOOLS", "//C/TOOLS"},
+      {"C:\\TOOLS\\.", "C:\\TOOLS", "//C/TOOLS"},
+      {"C:\\TOOLS.", "C:\\TOOLS", "//C/TOOLS"},
   };
   for (const Case& c : cases) {
     FakePlatform platform;
@@ -397,7 +467,59 @@ TEST(InstallSequenceRelativeTest, ARelativeInstallDirectoryIsWrittenInItsFullFor
     EXPECT_EQ("path=" + full + "\\pendrake\\bin;%path%\r\n",
               platform.FileContents(full + "\\setenv.bat"))
         << c.typed;
+    EXPECT_TRUE(platform.FileContents(full + "\\pendrake\\bin\\tar.exe")) << c.typed;
+    EXPECT_TRUE(platform.FileContents(full + "\\registry-before-install.reg")) << c.typed;
   }
+}
+
+// A registry that cannot be read at all is no empty tree: it is named, and
+// the tree is neither saved as absent nor deleted.
+TEST_F(InstallSequenceTest, ARegistryThatCannotBeReadIsNamedAndNothingChanges) {
+  platform_.registry.CreateKey("Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0");
+  const std::string before = WriteRegedit4(platform_.registry);
+  platform_.Fail(Op::kRegListValues);
+  EXPECT_EQ(1, RunInstall(platform_));
+  EXPECT_TRUE(EndsWith(platform_.Transcript(),
+                       "Creating Registry Entries...\r\n"
+                       "Unable to read the registry entries from HKEY_CURRENT_USER\r\n"
+                       "Nothing was changed.\r\n"))
+      << platform_.Transcript();
+  EXPECT_EQ(before, WriteRegedit4(platform_.registry));
+  EXPECT_FALSE(Exists("C:\\TOOLS\\registry-before-install.reg"));
+  EXPECT_EQ(0, platform_.CallCount(Op::kRegDeleteTree));
+}
+
+// A record planted in the install directory, naming files that are not
+// the run's own, changes none of them; the run completes.
+TEST_F(InstallSequenceTest, APlantedRecordDeletesNothing) {
+  platform_.AddDirectory("C:\\TOOLS");
+  platform_.AddDirectory("C:\\TOOLS\\sub");
+  platform_.AddDirectory("C:\\TOOLS\\setenv.~pd");
+  platform_.AddFile("C:\\doc.txt", "a letter");
+  platform_.AddFile("C:\\TOOLS\\win.ini", "settings");
+  platform_.AddFile("C:\\TOOLS\\sub\\setenv.~pd", "a user's");
+  platform_.AddFile("C:\\TOOLS\\registry-before-install.~pd", "a user's, read-only");
+  platform_.SetReadOnly("C:\\TOOLS\\registry-before-install.~pd");
+  platform_.AddFile("C:\\TOOLS\\pendrake.~pr",
+                    "pendrake record\r\n"
+                    "C:\\doc.txt\r\n"
+                    "..\\doc.txt\r\n"
+                    "C:\\TOOLS\\..\\doc.txt\r\n"
+                    "extra.bz2\r\n"
+                    "C:\\TOOLS\\sub\\setenv.~pd\r\n"
+                    "C:\\TOOLS\\setenv.~pd\r\n"
+                    "C:\\TOOLS\\registry-before-install.~pd\r\n"
+                    "C:\\doc.txt\tC:\\TOOLS\\win.ini\r\n"
+                    "C:\\TOOLS\\win.ini\tC:\\doc.txt\r\n"
+                    "C:\\TOOLS\\setenv.~po\tC:\\doc.txt\r\n");
+  EXPECT_EQ(0, RunInstall(platform_)) << platform_.Transcript();
+  EXPECT_EQ("a letter", platform_.FileContents("C:\\doc.txt"));
+  EXPECT_EQ("settings", platform_.FileContents("C:\\TOOLS\\win.ini"));
+  EXPECT_EQ("extra.bz2", platform_.FileContents("C:\\DIST\\extra.bz2.installed"));
+  EXPECT_EQ("a user's", platform_.FileContents("C:\\TOOLS\\sub\\setenv.~pd"));
+  EXPECT_TRUE(platform_.Find("C:\\TOOLS\\setenv.~pd")->directory);
+  EXPECT_TRUE(platform_.Find("C:\\TOOLS\\registry-before-install.~pd")->read_only);
+  EXPECT_FALSE(Exists("C:\\TOOLS\\pendrake.~pr"));
 }
 
 // A second run waits for the first, says so, and then looks at what the

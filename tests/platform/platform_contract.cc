@@ -174,7 +174,8 @@ TEST_P(PlatformContract, ARecordTidiesWhatAKilledRunMadeAndNothingElse) {
   world().MakeFile("pendrake.~pr", "pendrake record\r\n" + root + "setenv.~pd\r\n" + root +
                                        "tar.~po\t" + root + "tar.exe\r\n" + root + "bzip2.~po\t" +
                                        root + "bzip2.exe\r\n" + root + "report.~pd");
-  ASSERT_TRUE(platform().BeginRecord(RecordDir(world())));
+  ASSERT_TRUE(platform().BeginRecord(RecordDir(world()),
+                                     {root + "setenv.bat", root + "tar.exe", root + "bzip2.exe"}));
   EXPECT_EQ(
       (std::vector<std::string>{".", "..", "bzip2.exe", "cygwinb19.~pd", "report.~pd", "tar.exe"}),
       Search(platform(), root + "*"));
@@ -194,9 +195,95 @@ TEST_P(PlatformContract, ARecordTidiesWhatAKilledRunMadeAndNothingElse) {
 TEST_P(PlatformContract, AUsersFileAtTheRecordsNameIsLeftAlone) {
   world().MakeFile("pendrake.~pr", "a user's notes\r\nC:\\important.txt\r\n");
   world().MakeFile("important.txt", "keep");
-  EXPECT_FALSE(platform().BeginRecord(RecordDir(world())));
+  EXPECT_FALSE(platform().BeginRecord(RecordDir(world()), {world().Root() + "setenv.bat"}));
   EXPECT_EQ("a user's notes\r\nC:\\important.txt\r\n", world().ReadFile("pendrake.~pr"));
   EXPECT_EQ("keep", world().ReadFile("important.txt"));
+}
+
+// A record anyone could have written: each line below names a file that
+// is not one of the names beside the run's targets (setenv.bat and
+// tar.exe in the working directory), or no plain file. None is touched, and
+// the run's own placing goes on as ever.
+TEST_P(PlatformContract, APlantedRecordTouchesNothingButOurOwnNames) {
+  const std::string root = world().Root();
+  world().MakeDirectory("sub");
+  const struct {
+    const char* attack;
+    std::string line;
+  } cases[] = {
+      {"a document by its full path", root + "doc.txt"},
+      {"a path through ..", root + "sub\\..\\setenv.~pd"},
+      {"a bare name, as the distribution's", "extra.bz2"},
+      {"one of our names in another directory", root + "sub\\setenv.~pd"},
+      {"our temporary's name, read-only", root + "tar.~pd"},
+      {"our aside name, a directory", root + "tar.~po\t" + root + "tar.exe"},
+      {"a document set aside from another file", root + "doc.txt\t" + root + "win.ini"},
+      {"our aside name with another file's name", root + "setenv.~po\t" + root + "doc.txt"},
+  };
+  std::string record = "pendrake record\r\n";
+  for (const auto& c : cases) record += c.line + "\r\n";
+  world().MakeFile("pendrake.~pr", record);
+  world().MakeFile("doc.txt", "a letter");
+  world().MakeFile("extra.bz2", "an archive");
+  world().MakeFile("sub\\setenv.~pd", "a user's");
+  world().MakeFile("setenv.~pd", "a user's, not recorded by that name");
+  world().MakeFile("tar.~pd", "a user's, read-only");
+  world().MakeReadOnly("tar.~pd");
+  world().MakeDirectory("tar.~po");
+  world().MakeFile("setenv.~po", "a user's too");
+  ASSERT_TRUE(platform().BeginRecord(RecordDir(world()), {root + "setenv.bat", root + "tar.exe"}));
+  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace(root + "setenv.bat", "new", false));
+  platform().EndRecord();
+  for (const auto& c : cases) SCOPED_TRACE(c.attack);
+  EXPECT_EQ("a letter", world().ReadFile("doc.txt"));
+  EXPECT_FALSE(world().Exists("win.ini"));
+  EXPECT_EQ("an archive", world().ReadFile("extra.bz2"));
+  EXPECT_EQ("a user's", world().ReadFile("sub\\setenv.~pd"));
+  EXPECT_EQ("a user's, not recorded by that name", world().ReadFile("setenv.~pd"));
+  EXPECT_EQ("a user's, read-only", world().ReadFile("tar.~pd"));
+  EXPECT_TRUE(world().IsDirectory("tar.~po"));
+  EXPECT_EQ("a user's too", world().ReadFile("setenv.~po"));
+  EXPECT_EQ("new", world().ReadFile("setenv.bat"));
+  EXPECT_FALSE(world().Exists("pendrake.~pr"));
+}
+
+// Nothing but the names beside the run's targets is ever recorded: a file
+// put in place elsewhere is not made while a record is kept.
+TEST_P(PlatformContract, ARecordTakesOnlyTheNamesBesideItsTargets) {
+  const std::string root = world().Root();
+  ASSERT_TRUE(platform().BeginRecord(RecordDir(world()), {root + "setenv.bat"}));
+  EXPECT_EQ(PlaceResult::kFailed, platform().PutBytesInPlace(root + "other.txt", "x", false));
+  EXPECT_FALSE(world().Exists("other.txt"));
+  platform().EndRecord();
+}
+
+// A record far larger than a run writes is not ours: it is left as it is,
+// and the run cannot keep its record, as for any file of that name.
+TEST_P(PlatformContract, ARecordLargerThanAnyRunWritesIsNotOurs) {
+  const std::string root = world().Root();
+  world().MakeFile("setenv.~pd", "a user's");
+  const std::string large =
+      "pendrake record\r\n" + root + "setenv.~pd\r\n" + std::string(1 << 20, 'x') + "\r\n";
+  world().MakeFile("pendrake.~pr", large);
+  EXPECT_FALSE(platform().BeginRecord(RecordDir(world()), {root + "setenv.bat"}));
+  EXPECT_EQ(large, world().ReadFile("pendrake.~pr"));
+  EXPECT_EQ("a user's", world().ReadFile("setenv.~pd"));
+}
+
+// Whether two paths name one directory, however spelled.
+TEST_P(PlatformContract, SameDirectoryComparesDirectoriesNotSpellings) {
+  const std::string root = world().Root();
+  world().MakeDirectory("sub");
+  world().MakeDirectory("other");
+  world().MakeFile("file.txt", "");
+  EXPECT_TRUE(platform().SameDirectory(".", root));
+  EXPECT_TRUE(platform().SameDirectory(".", RecordDir(world())));
+  EXPECT_TRUE(platform().SameDirectory(root + "sub\\..", root));
+  EXPECT_TRUE(platform().SameDirectory(root + "sub\\", root + "sub"));
+  EXPECT_FALSE(platform().SameDirectory(root + "sub", root + "other"));
+  EXPECT_FALSE(platform().SameDirectory(".", root + "sub"));
+  EXPECT_FALSE(platform().SameDirectory(root + "file.txt", root + "file.txt"));
+  EXPECT_FALSE(platform().SameDirectory(root + "missing", root + "missing"));
 }
 
 TEST_P(PlatformContract, PutBytesInPlaceNeedsItsDirectory) {

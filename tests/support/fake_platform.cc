@@ -98,6 +98,8 @@ class FakeRegistry : public Registry {
   FakeRegistry(const FakeRegistry&) = delete;
   FakeRegistry& operator=(const FakeRegistry&) = delete;
 
+  std::string StoreName() override { return "HKEY_CURRENT_USER"; }
+
   KeyRead ListSubkeys(const std::string& path, std::vector<std::string>* names) override {
     if (platform_.Record(Op::kRegListSubkeys, path)) return KeyRead::kFailed;
     if (!platform_.registry.HasKey(path)) return KeyRead::kMissing;
@@ -194,6 +196,8 @@ const char* OpName(Op op) {
       return "ToOemText";
     case Op::kShortPath:
       return "ShortPath";
+    case Op::kSameDirectory:
+      return "SameDirectory";
     case Op::kEntryDate:
       return "EntryDate";
     case Op::kOpenedFileDate:
@@ -319,8 +323,10 @@ class FakePlatform::Files : public FilePrimitives {
     return true;
   }
 
-  std::optional<std::string> ReadWhole(const std::string& path) override {
-    return p_.FileContents(path);
+  std::optional<std::string> ReadWhole(const std::string& path, std::size_t limit) override {
+    std::optional<std::string> text = p_.FileContents(path);
+    if (text && text->size() > limit) return std::nullopt;
+    return text;
   }
 
  private:
@@ -493,6 +499,16 @@ std::string FakePlatform::Resolve(const std::string& path) const {
     if (lead_bytes.Starts(full[i]) && i + 1 < full.size()) parts.back() += full[++i];
   }
   parts.pop_back();
+  // As Windows forms a full path: a component's single closing period goes,
+  // and the last component, where no separator follows it, loses every
+  // closing period and space ("C:\TOOLS." is C:\TOOLS).
+  for (std::string& part : parts) {
+    if (part.size() >= 2 && part.back() == '.' && part[part.size() - 2] != '.') part.pop_back();
+  }
+  if (parts.size() > 1 && !full.empty() && full.back() != '\\') {
+    std::string& last = parts.back();
+    while (!last.empty() && (last.back() == '.' || last.back() == ' ')) last.pop_back();
+  }
   std::string resolved;
   for (const std::string& part : parts) resolved += (resolved.empty() ? "" : "\\") + part;
   return resolved;
@@ -636,16 +652,16 @@ std::unique_ptr<DirectorySearch> FakePlatform::FindFirstFile(const std::string& 
 
 std::string FakePlatform::FullPath(const std::string& path) {
   if (Record(Op::kFullPath, path)) return std::string();
-  if (path.size() >= 2 && path[1] == ':') {
-    if (path.size() == 2) return current_directory_;  // the drive's current directory
-    if (path[2] == '\\' || path[2] == '/') return path;
-    return current_directory_ + "\\" + path.substr(2);  // drive-relative, same drive
+  if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') &&
+      (path[1] == '\\' || path[1] == '/')) {
+    return path;  // UNC, or a device path, taken as it is
   }
-  if (!path.empty() && (path[0] == '\\' || path[0] == '/')) {
-    if (path.size() >= 2 && (path[1] == '\\' || path[1] == '/')) return path;  // UNC
-    return current_directory_.substr(0, 2) + path;
-  }
-  return current_directory_ + "\\" + path;
+  // Separators, "." and ".." and closing periods as Windows forms them; a
+  // root keeps its separator, and so does a path typed with one.
+  const std::string full = Resolve(path);
+  if (IsDrive(full)) return full + "\\";
+  const bool separator_last = !path.empty() && (path.back() == '\\' || path.back() == '/');
+  return separator_last ? full + "\\" : full;
 }
 
 PlaceResult FakePlatform::PutBytesInPlace(const std::string& path, const std::string& bytes,
@@ -688,6 +704,21 @@ std::string FakePlatform::ShortPath(const std::string& path) {
   return found == short_paths.end() || Find(path) == nullptr ? std::string() : found->second;
 }
 
+bool FakePlatform::SameDirectory(const std::string& a, const std::string& b) {
+  if (Record(Op::kSameDirectory, a + " " + b)) return false;
+  // A short 8.3 form names the directory whose long form has it.
+  const auto entry = [&](const std::string& path) {
+    for (const auto& [long_form, short_form] : short_paths) {
+      if (Upper(lead_bytes, Resolve(short_form)) == Upper(lead_bytes, Resolve(path))) {
+        return Find(long_form);
+      }
+    }
+    return Find(path);
+  };
+  const FakeEntry* first = entry(a);
+  return first != nullptr && first->directory && first == entry(b);
+}
+
 std::optional<std::uint32_t> FakePlatform::EntryDate(const std::string& path) {
   if (Record(Op::kEntryDate, path)) return std::nullopt;
   const FakeEntry* entry = Find(path);
@@ -713,9 +744,9 @@ PlaceResult FakePlatform::CopyFile(const std::string& source, const std::string&
                     [&](const std::string& temp) { return files_->CopyNew(source, temp); });
 }
 
-bool FakePlatform::BeginRecord(const std::string& dir) {
+bool FakePlatform::BeginRecord(const std::string& dir, const std::vector<std::string>& targets) {
   if (Record(Op::kBeginRecord, dir)) return false;
-  return record_->Begin(dir + "\\pendrake.~pr");
+  return record_->Begin(dir + "\\pendrake.~pr", targets);
 }
 
 void FakePlatform::EndRecord() {

@@ -39,6 +39,7 @@ enum class Op {
   kPutBytesInPlace,
   kToOemText,
   kShortPath,
+  kSameDirectory,
   kEntryDate,
   kOpenedFileDate,
   kCopyFile,
@@ -229,7 +230,8 @@ class FakePlatform : public Platform {
   std::optional<std::uint32_t> OpenedFileDate(const std::string& path) override;
   PlaceResult CopyFile(const std::string& source, const std::string& destination,
                        bool fail_if_exists) override;
-  bool BeginRecord(const std::string& dir) override;
+  bool SameDirectory(const std::string& a, const std::string& b) override;
+  bool BeginRecord(const std::string& dir, const std::vector<std::string>& targets) override;
   void EndRecord() override;
   std::unique_ptr<Registry> OpenRegistry() override;
   ProcessResult RunAndWait(const std::string& application,

@@ -223,14 +223,33 @@ class PosixPlatform : public Platform {
     return std::make_unique<ListedSearch>(std::move(names));
   }
 
+  // As GetFullPathNameA forms it: by name, "." and ".." and doubled
+  // separators resolved without following links; a closing separator stays.
   std::string FullPath(const std::string& path) override {
+    if (path.empty()) return std::string();
     std::string native = NativePath(path);
-    if (!native.empty() && native[0] == '/') return native;
-    std::vector<char> buffer(PATH_MAX + 1);
-    if (getcwd(buffer.data(), buffer.size()) == nullptr) return std::string();
-    std::string full = buffer.data();
-    if (full.back() != '/') full += '/';
-    return full + native;
+    if (native[0] != '/') {
+      std::vector<char> buffer(PATH_MAX + 1);
+      if (getcwd(buffer.data(), buffer.size()) == nullptr) return std::string();
+      native = std::string(buffer.data()) + "/" + native;
+    }
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= native.size()) {
+      std::size_t end = native.find('/', start);
+      if (end == std::string::npos) end = native.size();
+      const std::string part = native.substr(start, end - start);
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      start = end + 1;
+    }
+    std::string full;
+    for (const std::string& part : parts) full += "/" + part;
+    if (full.empty() || native.back() == '/') full += "/";
+    return full;
   }
 
   PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes,
@@ -246,6 +265,14 @@ class PosixPlatform : public Platform {
 
   // Nor short names.
   std::string ShortPath(const std::string& /*path*/) override { return std::string(); }
+
+  // One directory is one inode, by whatever name or link it is reached.
+  bool SameDirectory(const std::string& a, const std::string& b) override {
+    struct stat first {};
+    struct stat second {};
+    return stat(NativePath(a).c_str(), &first) == 0 && stat(NativePath(b).c_str(), &second) == 0 &&
+           S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
 
   std::optional<std::uint32_t> EntryDate(const std::string& path) override {
     struct stat info {};
@@ -269,8 +296,12 @@ class PosixPlatform : public Platform {
                       [&](const std::string& temp) { return files_.CopyNew(from, temp); });
   }
 
-  bool BeginRecord(const std::string& dir) override {
-    return record_.Begin(NativePath(dir) + "/pendrake.~pr");
+  bool BeginRecord(const std::string& dir, const std::vector<std::string>& targets) override {
+    std::vector<std::string> native;
+    native.reserve(targets.size() + 1);
+    for (const std::string& target : targets) native.push_back(NativePath(target));
+    if (!store_path_.empty()) native.push_back(RegistryStoreFile(store_path_));
+    return record_.Begin(NativePath(dir) + "/pendrake.~pr", native);
   }
 
   void EndRecord() override { record_.End(); }

@@ -28,11 +28,12 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
-std::optional<std::string> ReadRegularFile(const std::string& path) {
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t limit) {
   const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return std::nullopt;
   struct stat info {};
   if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (static_cast<std::uintmax_t>(info.st_size) > limit) return std::nullopt;
   std::string text;
   text.resize(static_cast<std::size_t>(info.st_size));
   std::size_t done = 0;
@@ -43,6 +44,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
     if (got < 0) return std::nullopt;
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
+    if (done > limit) return std::nullopt;
   }
   text.resize(done);
   return text;
@@ -180,8 +182,8 @@ bool PosixFiles::AppendDurably(const std::string& path, const std::string& text)
          (!made || SyncDirectoryOf(path));
 }
 
-std::optional<std::string> PosixFiles::ReadWhole(const std::string& path) {
-  return ReadRegularFile(path);
+std::optional<std::string> PosixFiles::ReadWhole(const std::string& path, std::size_t limit) {
+  return ReadRegularFile(path, limit);
 }
 
 }  // namespace pendrake

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,9 +44,10 @@ class FileDescriptor {
 /// Writes all `size` bytes, going on after interruptions and short writes.
 bool WriteAll(int fd, const char* bytes, std::size_t size);
 
-/// Reads a whole regular file; nothing when it cannot be opened or read, or
-/// is no regular file (a FIFO or a device is never waited on).
-std::optional<std::string> ReadRegularFile(const std::string& path);
+/// Reads a whole regular file; nothing when it cannot be opened or read, is
+/// no regular file (a FIFO or a device is never waited on) or holds more than
+/// `limit` bytes.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t limit = SIZE_MAX);
 
 /// Renames without ever replacing: false, changing nothing, when `to` exists.
 /// Where the file system has neither the no-replace rename nor hard links,
@@ -72,7 +74,7 @@ class PosixFiles : public FilePrimitives {
   bool Remove(const std::string& path) override;
   bool SyncDirectory(const std::string& path) override;
   bool AppendDurably(const std::string& path, const std::string& text) override;
-  std::optional<std::string> ReadWhole(const std::string& path) override;
+  std::optional<std::string> ReadWhole(const std::string& path, std::size_t limit) override;
 };
 
 }  // namespace pendrake

@@ -68,12 +68,10 @@ class StoreRegistry : public Registry {
  public:
   StoreRegistry(const std::string& store_path, int held_lock_fd, FilePrimitives& files,
                 PlacementRecord& record)
-      : files_(files), record_(record) {
-    // A store that cannot be made cannot be there either: it reads as an
-    // empty hive, as ReadStore reads it, and takes no change.
-    struct stat info {};
-    absent_ = store_path.empty() ||
-              (lstat(store_path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR));
+      : files_(files), record_(record), name_(store_path) {
+    // A store that cannot be reached (no home, a directory that cannot be
+    // made, a file where its directory would be) is no empty hive: every
+    // read of it fails, and so every change.
     if (store_path.empty() || !MakeDirectories(DirectoryOf(store_path))) return;
     // Under the run's own hold of the lock file, a copy of that descriptor:
     // it shares the lock, where a second opening would wait for it forever.
@@ -137,6 +135,12 @@ class StoreRegistry : public Registry {
     return SetValue(RegistryValue{name, kRegString, text});
   }
 
+  // Where neither XDG_CONFIG_HOME nor HOME is set, the store has no name:
+  // its place is named as the user would set it.
+  std::string StoreName() override {
+    return name_.empty() ? "$HOME/.config/pendrake/HKEY_CURRENT_USER.reg" : name_;
+  }
+
   // The whole store, written now; a later change writes it again when the
   // object ends.
   bool Flush() override {
@@ -148,9 +152,8 @@ class StoreRegistry : public Registry {
 
  private:
   KeyRead Readable(const std::string& path) const {
-    if (tree_) return tree_->HasKey(path) ? KeyRead::kRead : KeyRead::kMissing;
-    if (absent_) return path.empty() ? KeyRead::kRead : KeyRead::kMissing;
-    return KeyRead::kFailed;
+    if (!tree_) return KeyRead::kFailed;
+    return tree_->HasKey(path) ? KeyRead::kRead : KeyRead::kMissing;
   }
 
   bool SetValue(RegistryValue value) {
@@ -181,7 +184,7 @@ class StoreRegistry : public Registry {
   PlacementRecord& record_;
   std::string path_;
   FileDescriptor lock_fd_;
-  bool absent_ = false;               // there is no store, and it may not be made
+  std::string name_;
   std::optional<RegistryTree> tree_;  // nothing: the store cannot be used
   std::optional<std::string> current_;
   bool changed_ = false;
@@ -217,6 +220,8 @@ FileDescriptor LockStore(const std::string& store_path, bool wait, bool* busy) {
   }
   return fd;
 }
+
+std::string RegistryStoreFile(const std::string& store_path) { return ResolvedStore(store_path); }
 
 std::optional<RegistryTree> ReadRegistryStore(const std::string& store_path) {
   return ReadStore(ResolvedStore(store_path));

@@ -38,6 +38,10 @@ FileDescriptor LockStore(const std::string& store_path, bool wait, bool* busy);
 std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path, int held_lock_fd,
                                             FilePrimitives& files, PlacementRecord& record);
 
+/// The file the store's path stands for, as a registry object writes it: a
+/// symbolic link's target.
+std::string RegistryStoreFile(const std::string& store_path);
+
 /// The tree the store holds, as a registry object reads it but without its
 /// lock: an empty hive when there is none, nothing when it does not parse.
 std::optional<RegistryTree> ReadRegistryStore(const std::string& store_path);

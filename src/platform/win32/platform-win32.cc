@@ -84,6 +84,41 @@ std::string FullPathOf(const std::string& path) {
   return std::string(buffer.data(), length);
 }
 
+// The volume and file index of the directory `path`; nothing where a
+// directory cannot be opened (Windows 95, 98 and ME open no handle to one).
+std::optional<std::uint64_t> DirectoryIdentity(const std::string& path, DWORD* volume) {
+  const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!known || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+  *volume = info.dwVolumeSerialNumber;
+  return static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+}
+
+// A directory's name in one spelling: its full form, in short 8.3 names where
+// it has them, without a trailing separator, with its ASCII letters in upper
+// case (whole one-byte characters only).
+std::string DirectoryKey(const std::string& path, const LeadBytes& lead) {
+  std::string key = FullPathOf(path);
+  if (key.empty()) return key;
+  std::vector<char> buffer(key.size() + MAX_PATH + 1);
+  const DWORD length =
+      GetShortPathNameA(key.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (length != 0 && length < buffer.size()) key.assign(buffer.data(), length);
+  while (key.size() > 3 && AfterLastOf(key, "\\/", lead) == key.size()) key.pop_back();
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (lead.Starts(key[i])) {
+      ++i;
+    } else if (key[i] >= 'a' && key[i] <= 'z') {
+      key[i] = static_cast<char>(key[i] - 'a' + 'A');
+    }
+  }
+  return key;
+}
+
 // Makes the file `temp` writable, unless it must stay as it is, and puts its
 // contents on disk: FlushFileBuffers needs a handle that may write.
 bool PutOnDisk(const std::string& temp) {
@@ -218,7 +253,7 @@ class Win32Files : public FilePrimitives {
     return CloseHandle(file) != 0 && written;
   }
 
-  std::optional<std::string> ReadWhole(const std::string& path) override {
+  std::optional<std::string> ReadWhole(const std::string& path, std::size_t limit) override {
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -227,6 +262,10 @@ class Win32Files : public FilePrimitives {
     DWORD got = 0;
     bool read = true;
     while ((read = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0) {
+      if (got > limit - text.size()) {
+        read = false;  // more than was asked for: never held whole
+        break;
+      }
       text.append(buffer, got);
     }
     CloseHandle(file);
@@ -394,6 +433,25 @@ class Win32Platform : public Platform {
     return std::string(buffer.data(), length);
   }
 
+  // By file identity where directories can be opened (NT): also a mapped
+  // drive and its share's UNC name, or a junction, are one directory there.
+  // Elsewhere by name, in the one spelling DirectoryKey gives.
+  bool SameDirectory(const std::string& a, const std::string& b) override {
+    const DWORD attributes_a = GetFileAttributesA(a.c_str());
+    const DWORD attributes_b = GetFileAttributesA(b.c_str());
+    if (attributes_a == INVALID_FILE_ATTRIBUTES || attributes_b == INVALID_FILE_ATTRIBUTES ||
+        !(attributes_a & FILE_ATTRIBUTE_DIRECTORY) || !(attributes_b & FILE_ATTRIBUTE_DIRECTORY)) {
+      return false;
+    }
+    DWORD volume_a = 0;
+    DWORD volume_b = 0;
+    const std::optional<std::uint64_t> id_a = DirectoryIdentity(a, &volume_a);
+    const std::optional<std::uint64_t> id_b = DirectoryIdentity(b, &volume_b);
+    if (id_a && id_b) return volume_a == volume_b && *id_a == *id_b;
+    const std::string key_a = DirectoryKey(a, lead_);
+    return !key_a.empty() && key_a == DirectoryKey(b, lead_);
+  }
+
   std::optional<std::uint32_t> EntryDate(const std::string& path) override {
     WIN32_FIND_DATAA entry;
     const HANDLE search = FindFirstFileA(path.c_str(), &entry);
@@ -420,8 +478,8 @@ class Win32Platform : public Platform {
                       [&](const std::string& temp) { return files_.CopyNew(source, temp); });
   }
 
-  bool BeginRecord(const std::string& dir) override {
-    return record_.Begin(dir + "\\pendrake.~pr");
+  bool BeginRecord(const std::string& dir, const std::vector<std::string>& targets) override {
+    return record_.Begin(dir + "\\pendrake.~pr", targets);
   }
 
   void EndRecord() override { record_.End(); }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "install/command_line.h"
 #include "platform/file_placement.h"
@@ -81,6 +82,20 @@ TEST(PosixPlatformTest, ReadConsoleLineEndsAtCrLfCtrlZOrTheEnd) {
   EXPECT_EQ("", LeftAfterReading("no end"));
 }
 
+// A directory reached through a symbolic link, or through "..", is the
+// directory itself; the link's own directory is another.
+TEST(PosixPlatformTest, SameDirectoryFollowsLinks) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory(dir.path() / "real");
+  std::filesystem::create_directory_symlink(dir.path() / "real", dir.path() / "link");
+  const std::unique_ptr<Platform> platform = MakeSystemPlatform(0, nullptr);
+  const std::string real = (dir.path() / "real").string();
+  const std::string link = (dir.path() / "link").string();
+  EXPECT_TRUE(platform->SameDirectory(link, real));
+  EXPECT_TRUE(platform->SameDirectory(link + "/", real + "/../real"));
+  EXPECT_FALSE(platform->SameDirectory(link + "/..", real));
+}
+
 // Files of ours that another program holds, as a virus scanner holds a new
 // file: the new one cannot take its name, and cannot be removed either.
 class HeldTemporaries : public PosixFiles {
@@ -101,7 +116,7 @@ TEST(PlacementRecordTest, ARecordStaysWhileAFileItNamesIsLeft) {
   const std::string target = (dir.path() / "setenv.bat").string();
   HeldTemporaries held;
   PlacementRecord record(held);
-  ASSERT_TRUE(record.Begin(record_file));
+  ASSERT_TRUE(record.Begin(record_file, {target}));
   EXPECT_EQ(PlaceResult::kFailed,
             PutInPlace(held, record, target, true, [&](const std::string& temp) {
               return held.WriteNew(temp, "new", std::string());
@@ -112,10 +127,48 @@ TEST(PlacementRecordTest, ARecordStaysWhileAFileItNamesIsLeft) {
 
   PosixFiles files;
   PlacementRecord next(files);
-  ASSERT_TRUE(next.Begin(record_file));
+  ASSERT_TRUE(next.Begin(record_file, {target}));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "setenv.~pd"));
   next.End();
   EXPECT_FALSE(std::filesystem::exists(record_file));
+}
+
+// The record itself cannot be removed (a file system that refuses it).
+class KeptRecord : public PosixFiles {
+ public:
+  bool Remove(const std::string& path) override {
+    return path.find("~pr") == std::string::npos && PosixFiles::Remove(path);
+  }
+};
+
+// A record that stays gets each line once, however many runs follow, and a
+// line a killed run cut short is ended so that it never reads as a name of
+// ours: the file at that name, made later by a user, stays.
+TEST(PlacementRecordTest, ARecordThatStaysHoldsEachLineOnce) {
+  ScopedTempDir dir;
+  const std::string record_file = (dir.path() / "pendrake.~pr").string();
+  const std::string target = (dir.path() / "setenv.bat").string();
+  const std::string aside = (dir.path() / "setenv.~po").string();
+  {
+    std::ofstream cut(record_file, std::ios::binary);
+    cut << "pendrake record\r\n" << aside << "\t" << target;
+  }
+  { std::ofstream(aside, std::ios::binary) << "a user's, made after the kill"; }
+  KeptRecord files;
+  for (int run = 0; run < 3; ++run) {
+    PlacementRecord record(files);
+    ASSERT_TRUE(record.Begin(record_file, {target}));
+    ASSERT_EQ(PlaceResult::kPlaced,
+              PutInPlace(files, record, target, true, [&](const std::string& temp) {
+                return files.WriteNew(temp, "new", std::string());
+              }));
+    record.End();
+  }
+  EXPECT_EQ("pendrake record\r\n" + aside + "\t" + target + "\tcut short\r\n" +
+                (dir.path() / "setenv.~pd").string() + "\r\n",
+            ReadWholeFile(record_file));
+  EXPECT_EQ("a user's, made after the kill", ReadWholeFile(aside));
+  EXPECT_EQ("new", ReadWholeFile(target));
 }
 
 }  // namespace

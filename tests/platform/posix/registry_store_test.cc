@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "common/failure.h"
 #include "platform/posix/posix_io.h"
@@ -280,9 +281,33 @@ TEST_F(RegistryStoreTest, AStoreThatIsALinkChangesItsTarget) {
             fs::status(target).permissions() & fs::perms::all);
 }
 
-TEST_F(RegistryStoreTest, AStoreThatCannotBeWrittenRefusesTheFirstKey) {
-  WriteWholeFile(dir_.path() / "config", "a file where the directory should be");
-  EXPECT_THROW(WriteMountTable(*platform_, InstallDir("tools")), Failure);
+// A store that cannot be reached is no empty tree: every read of it fails,
+// so nothing is saved as "did not exist", and no change is taken.
+TEST_F(RegistryStoreTest, AStoreThatCannotBeReachedIsNoEmptyTree) {
+  const struct {
+    const char* name;
+    std::function<std::string()> store;
+  } cases[] = {
+      {"neither XDG_CONFIG_HOME nor HOME set", [] { return std::string(); }},
+      {"XDG_CONFIG_HOME naming a file",
+       [&] {
+         WriteWholeFile(dir_.path() / "config", "a file where the directory should be");
+         return store_;
+       }},
+  };
+  for (const auto& c : cases) {
+    const std::string store = c.store();
+    const std::unique_ptr<Registry> registry = OpenRegistryStore(store, -1, files_, record_);
+    std::vector<RegistryValue> values;
+    std::vector<std::string> names;
+    EXPECT_EQ(KeyRead::kFailed, registry->ListValues(kTree, &values)) << c.name;
+    EXPECT_EQ(KeyRead::kFailed, registry->ListSubkeys("", &names)) << c.name;
+    EXPECT_FALSE(registry->CreateKey(kTree)) << c.name;
+    EXPECT_EQ(std::nullopt, RegistryBackupText(*registry, kTree)) << c.name;
+    EXPECT_FALSE(registry->StoreName().empty()) << c.name;
+  }
+  EXPECT_FALSE(WriteMountTable(*platform_, InstallDir("tools")));
+  EXPECT_FALSE(fs::exists(dir_.path() / "tools" / "registry-before-install.reg"));
 }
 
 TEST_F(RegistryStoreTest, ConcurrentInstallersLeaveOneWholeTable) {

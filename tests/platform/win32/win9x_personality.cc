@@ -69,6 +69,18 @@ HANDLE WINAPI CreateSemaphoreW95(LPSECURITY_ATTRIBUTES, LONG, LONG, LPCWSTR) {
   return nullptr;
 }
 
+// Windows 95 opens no handle to a directory, with or without
+// FILE_FLAG_BACKUP_SEMANTICS: whatever Wine opened, nothing is known of a
+// directory by its handle.
+BOOL WINAPI GetFileInformationByHandle95(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
+  static const auto real = Real<BOOL(WINAPI*)(HANDLE, LPBY_HANDLE_FILE_INFORMATION)>(
+      "kernel32.dll", "GetFileInformationByHandle");
+  if (!real(file, info)) return FALSE;
+  if ((info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return TRUE;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+
 // Windows 95's own, recorded and failed on demand.
 
 BOOL WINAPI MoveFileA95(LPCSTR from, LPCSTR to) {
@@ -128,6 +140,7 @@ extern "C" {
 extern void* const kMoveFileExA __asm__("__imp__MoveFileExA@12");
 extern void* const kCreateSemaphoreW __asm__("__imp__CreateSemaphoreW@16");
 extern void* const kMoveFileA __asm__("__imp__MoveFileA@8");
+extern void* const kGetFileInformationByHandle __asm__("__imp__GetFileInformationByHandle@8");
 extern void* const kDeleteFileA __asm__("__imp__DeleteFileA@4");
 extern void* const kFlushFileBuffers __asm__("__imp__FlushFileBuffers@4");
 extern void* const kRegSetValueExA __asm__("__imp__RegSetValueExA@24");
@@ -136,6 +149,8 @@ extern void* const kRegFlushKey __asm__("__imp__RegFlushKey@4");
 void* const kMoveFileExA = reinterpret_cast<void*>(&pendrake::win9x::MoveFileExA95);
 void* const kCreateSemaphoreW = reinterpret_cast<void*>(&pendrake::win9x::CreateSemaphoreW95);
 void* const kMoveFileA = reinterpret_cast<void*>(&pendrake::win9x::MoveFileA95);
+void* const kGetFileInformationByHandle =
+    reinterpret_cast<void*>(&pendrake::win9x::GetFileInformationByHandle95);
 void* const kDeleteFileA = reinterpret_cast<void*>(&pendrake::win9x::DeleteFileA95);
 void* const kFlushFileBuffers = reinterpret_cast<void*>(&pendrake::win9x::FlushFileBuffers95);
 void* const kRegSetValueExA = reinterpret_cast<void*>(&pendrake::win9x::RegSetValueExA95);

@@ -128,7 +128,7 @@ TEST_F(Win9xTest, AKilledRunsOldFileIsRecoveredFromItsRecord) {
   WriteWholeFile("setenv.~pd", "new and whole");
   WriteWholeFile("tar.~po", "a user's");
   WriteWholeFile("pendrake.~pr", "pendrake record\r\nsetenv.~pd\r\nsetenv.~po\tsetenv.bat\r\n");
-  ASSERT_TRUE(platform_->BeginRecord(dir));
+  ASSERT_TRUE(platform_->BeginRecord(dir, {"setenv.bat"}));
   EXPECT_EQ("old and whole", ReadWholeFile("setenv.bat"))
       << "the old file is back at its name before anything else is written";
   ASSERT_EQ(PlaceResult::kPlaced, platform_->PutBytesInPlace("setenv.bat", "newer", false));
@@ -139,10 +139,29 @@ TEST_F(Win9xTest, AKilledRunsOldFileIsRecoveredFromItsRecord) {
 
   WriteWholeFile("setenv.~po", "older");
   WriteWholeFile("pendrake.~pr", "pendrake record\r\nsetenv.~po\tsetenv.bat\r\n");
-  ASSERT_TRUE(platform_->BeginRecord(dir));
+  ASSERT_TRUE(platform_->BeginRecord(dir, {"setenv.bat"}));
   platform_->EndRecord();
   EXPECT_EQ("newer", ReadWholeFile("setenv.bat"));
   EXPECT_EQ((std::vector<std::string>{"setenv.bat", "tar.~po"}), Listing());
+}
+
+// Without a handle to a directory, by name. The same directory in every
+// spelling Windows gives it: letter case, its
+// short 8.3 form, a trailing separator; another directory is another.
+TEST_F(Win9xTest, SameDirectoryKnowsADirectoryInEverySpellingByName) {
+  Platform& platform = *platform_;
+  const std::string full = platform.FullPath("pd-Long Directory Name");
+  ASSERT_TRUE(CreateDirectoryA(full.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((full + "2").c_str(), nullptr));
+  std::string upper = full;
+  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  const std::string short_path = platform.ShortPath(full);
+  ASSERT_FALSE(short_path.empty());
+  EXPECT_TRUE(platform.SameDirectory(full, upper));
+  EXPECT_TRUE(platform.SameDirectory(short_path, full + "\\"));
+  EXPECT_TRUE(platform.SameDirectory(full + "\\..\\pd-long directory name", short_path));
+  EXPECT_FALSE(platform.SameDirectory(full, full + "2"));
+  EXPECT_FALSE(platform.SameDirectory(short_path, full + "2"));
 }
 
 // NT writes the registry lazily: the mount table is flushed once its last
