@@ -14,6 +14,7 @@
 wait_drive_type() {
   local probe=$1 root=$2 want=$3 limit=${4:-120} answer="" start=$SECONDS
   : "${wine:?wine-env.sh names the wine program}"
+  [ -f "$probe" ] || { echo "no drive type probe at $probe"; return 1; }
   while :; do
     answer=$("$wine" "$probe" "$root" </dev/null 2>/dev/null | tr -d '\r')
     [ "$answer" = "$want" ] && return 0
