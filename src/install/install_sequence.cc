@@ -137,13 +137,17 @@ int InstallSequence(Console& console, Platform& platform) {
   }
 
   console.WriteLine("Creating Registry Entries...");
-  if (!WriteMountTable(platform, full_dir)) {
-    // The old tree stays: without its copy it could not be put back.
+  // What the mount table replaces can be put back: this user's tree as it
+  // was before their first install is kept first. Without that copy the
+  // old tree stays.
+  std::string backup_name;
+  if (!SaveRegistryBackup(platform, kSettingsTreePath, full_dir, &backup_name)) {
     console.WriteLine("Unable to save the registry entries to " +
-                      RegistryBackupPath(InstallDir, platform.AnsiLeadBytes()));
+                      PathIn(InstallDir, backup_name, platform.AnsiLeadBytes()));
     console.WriteLine(kNothingChanged);
     return 1;
   }
+  WriteMountTable(platform, full_dir);
 
   console.WriteLine("Creating SETENV.BAT...");
   // The run goes on without it, but is not complete: the user would be
