@@ -34,7 +34,7 @@ std::string HexBytes(const std::string& bytes) {
 }
 
 std::string ValueData(const RegistryValue& value, const LeadBytes& lead) {
-  if (value.type == kRegString &&
+  if (value.type == kRegString && WholeCharacters(value.data, lead) &&
       value.data.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) {
     return "\"" + Escaped(value.data, lead) + "\"";
   }
@@ -50,6 +50,15 @@ std::string ValueData(const RegistryValue& value, const LeadBytes& lead) {
 }
 
 }  // namespace
+
+bool WholeCharacters(const std::string& text, const LeadBytes& lead) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!lead.Starts(text[i])) continue;
+    if (i + 1 == text.size()) return false;
+    ++i;
+  }
+  return true;
+}
 
 std::string ValueLine(const RegistryValue& value, const LeadBytes& lead) {
   std::string line = value.name.empty() ? "@" : "\"" + Escaped(value.name, lead) + "\"";

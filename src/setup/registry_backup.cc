@@ -95,7 +95,7 @@ std::optional<std::string> RegistryBackupText(Registry& registry, const std::str
     }
     text.append("[HKEY_CURRENT_USER\\").append(key).append("]\r\n");
     for (const RegistryValue& value : values) {
-      if (BreaksLine(value.name)) return std::nullopt;
+      if (BreaksLine(value.name) || !WholeCharacters(value.name, lead)) return std::nullopt;
       text += ValueLine(value, lead);
     }
     text += "\r\n";

@@ -254,23 +254,32 @@ case_cdrom() {
 
 case_long_paths() {
   # Every file whose path fits MAX_PATH (259 characters) is written, through
-  # temporaries of the same length. A directory too long to hold the saved
-  # registry tree (28 characters more) ends the run before the registry is
-  # touched: its tools bin directory could not hold the install files either.
+  # temporaries of the same length. A directory too long to hold the user's
+  # saved registry tree (its name, named after the user, and a "\\" more)
+  # ends the run before the registry is touched.
   # long_dir N: an install directory of N characters.
   # Named after this test's own work directory: the prefix outlives it.
   tag=pd-${work##*.}
   long_name() { printf '%s%s' "$tag" "$(head -c $(($1 - 3 - ${#tag})) </dev/zero | tr '\0' 'd')"; }
   long_dir() { printf 'C:\\%s' "$(long_name "$1")"; }
   unix_long() { printf '%s/dosdevices/c:/%s' "$WINEPREFIX" "$(long_name "$1")"; }
-  for length in 230 244 250; do
+  # The saved tree's name for this prefix's user, from a run into a short
+  # directory; the longest directory that holds it, at most 230 characters
+  # (its tools bin directory's install files need 26 more).
+  run "$dist" "$(install_dir probe)"
+  expect_status "a short directory" 0 "$status"
+  saved=$(saved_tree probe) || return
+  saved=$(basename "$saved")
+  fits=$((258 - ${#saved}))
+  [ $fits -le 230 ] || fits=230
+  for length in $fits $((fits + 14)) $((fits + 20)); do
     restore_archives
     dir=$(long_dir $length)
     unix=$(unix_long $length)
     run "$dist" "$dir"
     bin="$unix/pendrake/bin"
     case $length in
-    230)
+    "$fits")
       expect_status "$length characters" 0 "$status"
       expect_file "$unix/setenv.bat"
       expect_install_files "$dist" "$bin" "$length"
@@ -281,10 +290,10 @@ case_long_paths() {
       expect_status "$length characters, newer install files" 0 "$status"
       grep -q 'Unable' "$work/out" && fail "$length, newer install files: $(cat "$work/out")"
       ;;
-    244 | 250)
+    *)
       expect_status "$length characters" 1 "$status"
       crlf "Creating Registry Entries..." \
-        "Unable to save the registry entries to $dir\\registry-before-install.reg" \
+        "Unable to save the registry entries to $dir\\$saved" \
         "Nothing was changed." >"$work/expected"
       tail -n 3 "$work/out" >"$work/ending"
       expect_same "$length: the ending" "$work/expected" "$work/ending"
@@ -293,7 +302,7 @@ case_long_paths() {
       expect_file "$dist/base.bz2"
       # The mount table is still the one the 230-character run wrote.
       registry_dump >"$work/registry"
-      expected_registry "$(long_dir 230)" >"$work/expected"
+      expected_registry "$(long_dir "$fits")" >"$work/expected"
       expect_same "$length: registry" "$work/expected" "$work/registry"
       ;;
     esac

@@ -8,6 +8,7 @@
 
 #include "support/fake_platform.h"
 #include "support/transcript.h"
+#include "support/registry_text.h"
 
 namespace pendrake {
 namespace {
@@ -102,6 +103,8 @@ TEST_F(InstallSequenceTest, ACompleteRunWorksInTheFixedOrder) {
       "RegOpen",
       // The old tree's copy, before the tree goes.
       "PutBytesInPlace C:\\TOOLS\\registry-before-install.reg",
+      "RegClose",
+      "RegOpen",
       "RegClose",
       "PutBytesInPlace C:\\TOOLS\\setenv.bat",
       "RunAndWait tar.exe | tar -xfbase.bz2 --use-compress-program=bzip2 "
@@ -321,7 +324,7 @@ TEST(InstallSequenceRefusalTest, AMissingFileIsNamedAndNothingChanges) {
                   Op::kMoveFile, Op::kCopyFile}) {
       EXPECT_EQ(0, platform.CallCount(op)) << c.name << ": " << OpName(op);
     }
-    EXPECT_EQ(WriteRegedit4(registry_before), WriteRegedit4(platform.registry)) << c.name;
+    EXPECT_EQ(Regedit4Text(registry_before), Regedit4Text(platform.registry)) << c.name;
   }
 }
 
@@ -390,9 +393,9 @@ TEST(InstallSequenceRelativeTest, ARelativeInstallDirectoryIsWrittenInItsFullFor
         << c.typed;
     EXPECT_NE(std::string::npos, transcript.find(std::string("--directory=") + c.runtime + "\r\n"))
         << c.typed;
-    const RegistryValue* root = platform.registry.FindValue(
+    const std::optional<RegistryValue> root = ValueIn(platform.registry, 
         "Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0\\mounts\\04", "native");
-    ASSERT_NE(nullptr, root) << c.typed;
+    ASSERT_TRUE(root) << c.typed;
     EXPECT_EQ(full, root->data.substr(0, root->data.find('\0'))) << c.typed;
     EXPECT_EQ("path=" + full + "\\pendrake\\bin;%path%\r\n",
               platform.FileContents(full + "\\setenv.bat"))
