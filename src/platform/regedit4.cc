@@ -298,11 +298,12 @@ class Regedit4Reader {
       const std::size_t end = entry.lines_at + entry.lines_size;
       // The line stays in the text while the key's lines are one run of
       // lines written as ValueLine writes them, each name once.
-      const bool kept =
-          entry.values == 0 && lines.start() == end &&
-          all.substr(lines.start(), lines.next() - lines.start()) == ValueLine(value, LeadBytes()) &&
-          std::none_of(names.begin(), names.end(),
-                       [&](const std::string& name) { return SameName(name, value.name); });
+      const bool kept = entry.values == 0 && lines.start() == end &&
+                        all.substr(lines.start(), lines.next() - lines.start()) ==
+                            ValueLine(value, LeadBytes()) &&
+                        std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+                          return SameName(name, value.name);
+                        });
       if (kept) {
         entry.lines_size = static_cast<std::uint32_t>(lines.next() - entry.lines_at);
         names.push_back(value.name);

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "support/fake_platform.h"
-#include "support/transcript.h"
 #include "support/registry_text.h"
+#include "support/transcript.h"
 
 namespace pendrake {
 namespace {
@@ -393,8 +393,9 @@ TEST(InstallSequenceRelativeTest, ARelativeInstallDirectoryIsWrittenInItsFullFor
         << c.typed;
     EXPECT_NE(std::string::npos, transcript.find(std::string("--directory=") + c.runtime + "\r\n"))
         << c.typed;
-    const std::optional<RegistryValue> root = ValueIn(platform.registry, 
-        "Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0\\mounts\\04", "native");
+    const std::optional<RegistryValue> root =
+        ValueIn(platform.registry,
+                "Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0\\mounts\\04", "native");
     ASSERT_TRUE(root) << c.typed;
     EXPECT_EQ(full, root->data.substr(0, root->data.find('\0'))) << c.typed;
     EXPECT_EQ("path=" + full + "\\pendrake\\bin;%path%\r\n",

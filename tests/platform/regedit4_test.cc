@@ -1,7 +1,8 @@
 #include "platform/regedit4.h"
-#include "support/registry_text.h"
 
 #include <gtest/gtest.h>
+
+#include "support/registry_text.h"
 
 namespace pendrake {
 namespace {

@@ -5,8 +5,8 @@
 #include "install/install_sequence.h"
 #include "support/fake_platform.h"
 #include "support/mount_table_entries.h"
-#include "support/transcript.h"
 #include "support/registry_text.h"
+#include "support/transcript.h"
 
 namespace pendrake {
 namespace {
@@ -75,7 +75,8 @@ TEST(WriteMountTableTest, TheRootEntryHoldsTheInstallDirectoryAsGiven) {
     FakePlatform platform;
     platform.AddDirectory(install_dir);
     WriteMountTable(platform, install_dir);
-    const std::optional<RegistryValue> native = ValueIn(platform.registry, kMounts + "04", "native");
+    const std::optional<RegistryValue> native =
+        ValueIn(platform.registry, kMounts + "04", "native");
     ASSERT_TRUE(native);
     EXPECT_EQ(install_dir, native->data);
     EXPECT_EQ(std::string(1, '/'), ValueIn(platform.registry, kMounts + "04", "unix")->data);

@@ -123,8 +123,7 @@ TEST(RegistryBackupTest, ALaterRunKeepsTheFileThatIsThere) {
        },
        kOldTreeExport},
       {"a first run's copy of no tree",
-       [](FakePlatform& platform) { InstallInto(platform, "C:\\TOOLS"); },
-       kNoTreeExport},
+       [](FakePlatform& platform) { InstallInto(platform, "C:\\TOOLS"); }, kNoTreeExport},
       {"a read-only file",
        [](FakePlatform& platform) {
          platform.AddFile(kBackup, "REGEDIT4\r\n\r\n; mine\r\n");
@@ -234,11 +233,10 @@ TEST(RegistryBackupTest, EachOwnerHasAFileNameOfItsOwn) {
     EXPECT_EQ(c.name, RegistryBackupName(c.owner));
     EXPECT_TRUE(IsRegistryBackupName(c.name));
   }
-  for (const char* other :
-       {"registry-before-install-.reg", "registry-before-install-a b.reg",
-        "registry-before-install-a_5.reg", "registry-before-install-a_5g.reg",
-        "registry-before-install-a.reg.reg", "Registry-before-install.reg", "setenv.bat",
-        "registry-before-install-a_.reg"}) {
+  for (const char* other : {"registry-before-install-.reg", "registry-before-install-a b.reg",
+                            "registry-before-install-a_5.reg", "registry-before-install-a_5g.reg",
+                            "registry-before-install-a.reg.reg", "Registry-before-install.reg",
+                            "setenv.bat", "registry-before-install-a_.reg"}) {
     EXPECT_FALSE(IsRegistryBackupName(other)) << other;
   }
 }
@@ -273,11 +271,12 @@ TEST(RegistryBackupTest, EveryUserKeepsTheirOwnTree) {
   const std::string alice_file = "C:\\TOOLS\\" + RegistryBackupName(alice);
   const std::string bob_file = "C:\\TOOLS\\" + RegistryBackupName(bob);
   EXPECT_EQ(kOldTreeExport, platform.FileContents(alice_file));
-  EXPECT_EQ("REGEDIT4\r\n\r\n"
-            "[HKEY_CURRENT_USER\\Software\\Cygnus Solutions\\CYGWIN.DLL setup]\r\n\r\n"
-            "[HKEY_CURRENT_USER\\Software\\Cygnus Solutions\\CYGWIN.DLL setup\\bob]\r\n"
-            "\"mine\"=\"Bob's\"\r\n\r\n",
-            platform.FileContents(bob_file));
+  EXPECT_EQ(
+      "REGEDIT4\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Cygnus Solutions\\CYGWIN.DLL setup]\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Cygnus Solutions\\CYGWIN.DLL setup\\bob]\r\n"
+      "\"mine\"=\"Bob's\"\r\n\r\n",
+      platform.FileContents(bob_file));
   EXPECT_EQ(std::nullopt, platform.FileContents(kBackup)) << "no shared copy";
   EXPECT_FALSE(alice_before == alice_registry);
   EXPECT_FALSE(bob_before == bob_registry);

@@ -55,10 +55,10 @@ bool IsNt() { return (GetVersion() & 0x80000000U) == 0; }
 // as "?" or a look-alike ("O" for an omega). The W calls tell; Windows 9x,
 // whose registry holds the ANSI texts themselves, lacks them, so they are
 // looked up, not imported.
-using RegEnumKeyExWFunction = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPWSTR,
-                                            LPDWORD, PFILETIME);
-using RegEnumValueWFunction = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPDWORD,
-                                            LPBYTE, LPDWORD);
+using RegEnumKeyExWFunction = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPWSTR, LPDWORD,
+                                            PFILETIME);
+using RegEnumValueWFunction = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE,
+                                            LPDWORD);
 
 struct WideCalls {
   bool needed = false;  // the registry holds Unicode texts
@@ -334,8 +334,8 @@ class Win32Registry : public Registry {
   // looked up, as for the W calls: only NT has them.
   static std::string UserSid() {
     using OpenProcessTokenFunction = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
-    using GetTokenInformationFunction = BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID,
-                                                      DWORD, PDWORD);
+    using GetTokenInformationFunction =
+        BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD);
     const HMODULE advapi = GetModuleHandleA("advapi32.dll");
     if (advapi == nullptr) return "";
     const auto open_token = reinterpret_cast<OpenProcessTokenFunction>(
@@ -356,7 +356,8 @@ class Win32Registry : public Registry {
     const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer);
     const auto* sid = static_cast<const BYTE*>(user->User.Sid);
     const auto* end = reinterpret_cast<const BYTE*>(buffer) + sizeof buffer;
-    if (sid < reinterpret_cast<const BYTE*>(buffer) || sid + 8 > end || sid + 8 + 4 * sid[1] > end) {
+    if (sid < reinterpret_cast<const BYTE*>(buffer) || sid + 8 > end ||
+        sid + 8 + 4 * sid[1] > end) {
       return "";
     }
     std::uint64_t authority = 0;

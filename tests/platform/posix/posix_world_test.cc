@@ -14,8 +14,8 @@
 #include "platform/platform_contract.h"
 #include "platform/posix/registry_store.h"
 #include "platform/system_platform.h"
-#include "support/temp_dir.h"
 #include "support/registry_text.h"
+#include "support/temp_dir.h"
 
 #ifndef PENDRAKE_CHILD_PROBE
 #error "PENDRAKE_CHILD_PROBE names the probe program"

@@ -16,8 +16,8 @@
 #include "setup/mount_table.h"
 #include "setup/registry_backup.h"
 #include "support/mount_table_entries.h"
-#include "support/temp_dir.h"
 #include "support/registry_text.h"
+#include "support/temp_dir.h"
 
 namespace pendrake {
 namespace {
