@@ -83,8 +83,9 @@ std::optional<std::string> RegistryBackupText(Registry& registry, const std::str
     if (read == KeyRead::kMissing && key == path) {
       // regedit cannot delete a key by importing a file; the comment says
       // what restoring means.
-      return text + "; HKEY_CURRENT_USER\\" + path +
-             " did not exist before the install: to restore, delete that key.\r\n";
+      return text.append("; HKEY_CURRENT_USER\\")
+          .append(path)
+          .append(" did not exist before the install: to restore, delete that key.\r\n");
     }
     std::vector<std::string> subkeys;
     // A key that went, a value the system could not give exactly, or a
