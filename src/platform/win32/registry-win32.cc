@@ -129,7 +129,8 @@ bool ExactValue(const WideCalls& calls, HKEY key, DWORD index) {
     if (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ) return true;
     if (data_size % 2 != 0) return false;  // no whole Unicode text
     std::vector<wchar_t> text(data_size / 2);
-    std::copy(data.begin(), data.begin() + data_size, reinterpret_cast<BYTE*>(text.data()));
+    std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(data_size),
+              reinterpret_cast<BYTE*>(text.data()));
     return AnsiExact(text.data(), static_cast<int>(text.size()));
   }
 }
