@@ -11,14 +11,9 @@
 namespace pendrake {
 namespace {
 
-const char kNamePrefix[] = "registry-before-install-";
-const char kNameSuffix[] = ".reg";
-
 bool IsPlain(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
 }
-
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 // A key path or value name that a REGEDIT4 line cannot hold: a line break
 // would end it, and a NUL ends the text regedit reads.
@@ -30,7 +25,7 @@ bool BreaksLine(const std::string& text) {
 
 std::string RegistryBackupName(const std::string& owner) {
   if (owner.empty()) return kRegistryBackupName;
-  std::string name = kNamePrefix;
+  std::string name = "registry-before-install-";
   for (char c : owner) {
     if (IsPlain(c)) {
       name += c;
@@ -39,27 +34,7 @@ std::string RegistryBackupName(const std::string& owner) {
       name += HexText(static_cast<unsigned char>(c), 2, HexCase::kUpper);
     }
   }
-  return name + kNameSuffix;
-}
-
-bool IsRegistryBackupName(const std::string& name) {
-  if (name == kRegistryBackupName) return true;
-  const std::size_t prefix = sizeof kNamePrefix - 1;
-  const std::size_t suffix = sizeof kNameSuffix - 1;
-  if (name.size() <= prefix + suffix || name.compare(0, prefix, kNamePrefix) != 0 ||
-      name.compare(name.size() - suffix, suffix, kNameSuffix) != 0) {
-    return false;
-  }
-  // The owner's part, exactly as RegistryBackupName writes one.
-  const std::size_t end = name.size() - suffix;
-  for (std::size_t i = prefix; i < end; ++i) {
-    if (IsPlain(name[i])) continue;
-    if (name[i] != '_' || i + 2 >= end || !IsHexDigit(name[i + 1]) || !IsHexDigit(name[i + 2])) {
-      return false;
-    }
-    i += 2;
-  }
-  return true;
+  return name + ".reg";
 }
 
 std::string PathIn(const std::string& dir, const std::string& name, const LeadBytes& lead) {

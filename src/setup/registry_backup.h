@@ -24,9 +24,6 @@ inline constexpr char kRegistryBackupName[] = "registry-before-install.reg";
 /// share one; kRegistryBackupName for no owner.
 std::string RegistryBackupName(const std::string& owner);
 
-/// Whether `name` is a name RegistryBackupName gives, for some owner.
-bool IsRegistryBackupName(const std::string& name);
-
 /// The path of the file `name` in the directory `dir`, one "\" between them.
 std::string PathIn(const std::string& dir, const std::string& name, const LeadBytes& lead);
 

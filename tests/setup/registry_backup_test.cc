@@ -231,13 +231,6 @@ TEST(RegistryBackupTest, EachOwnerHasAFileNameOfItsOwn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.owner);
     EXPECT_EQ(c.name, RegistryBackupName(c.owner));
-    EXPECT_TRUE(IsRegistryBackupName(c.name));
-  }
-  for (const char* other : {"registry-before-install-.reg", "registry-before-install-a b.reg",
-                            "registry-before-install-a_5.reg", "registry-before-install-a_5g.reg",
-                            "registry-before-install-a.reg.reg", "Registry-before-install.reg",
-                            "setenv.bat", "registry-before-install-a_.reg"}) {
-    EXPECT_FALSE(IsRegistryBackupName(other)) << other;
   }
 }
 
