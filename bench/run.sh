@@ -46,7 +46,8 @@ cleanup() {
 trap cleanup EXIT
 export XDG_CONFIG_HOME="$work/config"
 g++ -O2 -o "$work/spawn_children" bench/spawn_children.cc
-g++ -O2 -std=c++17 -I src -o "$work/store_floor" bench/store_floor.cc src/platform/regedit4.cc src/platform/hex_text.cc
+g++ -O2 -std=c++17 -I src -o "$work/store_floor" bench/store_floor.cc src/platform/regedit4.cc \
+  src/platform/regedit4_line.cc src/platform/hex_text.cc
 i686-w64-mingw32-g++ -O2 -std=c++17 -static -s -o "$work/do_nothing_tar.exe" bench/do_nothing_tar.cc
 i686-w64-mingw32-g++ -O2 -std=c++17 -static -s -o "$work/spawn_children_win32.exe" bench/spawn_children_win32.cc
 

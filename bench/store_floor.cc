@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     bytes = read.size();
 
     start = std::chrono::steady_clock::now();
-    const std::string written = pendrake::WriteRegedit4(*tree);
+    std::string written;
+    pendrake::WriteRegedit4(*tree, [&written](std::string_view piece) { written.append(piece); });
     const std::string temp = store + ".floor";
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0 ||

@@ -13,6 +13,7 @@ set -euo pipefail
 case ${1:-posix} in
 demo) packages=(cmake make g++ tar bzip2) ;;
 posix) packages=(cmake make g++ googletest libgtest-dev tar bzip2 clang-format clang-tidy shellcheck git clang
+                 python3
                  libclang-rt-14-dev
                  zip unzip xorriso
                  # release.try: the kit builds the 32-bit program and tries it under 32-bit Wine.

@@ -176,21 +176,28 @@ int InstallSequence(Console& console, Platform& platform) {
   }
   const std::string full_dir = FullInstallDir(platform, InstallDir);
   // Every file the run makes beside another is recorded there first, and
-  // what a killed run recorded is tidied now.
-  if (!platform.BeginRecord(full_dir, PlacedFiles(full_dir, platform.AnsiLeadBytes()))) {
+  // what a killed run recorded is tidied now; this user's copy of the
+  // settings tree is among the files placed.
+  const std::string owner_backup = RegistryBackupName(platform.OpenRegistry()->Owner());
+  if (!platform.BeginRecord(full_dir,
+                            PlacedFiles(full_dir, owner_backup, platform.AnsiLeadBytes()))) {
     console.WriteLine("Unable to keep a record of the install in " + InstallDir);
     console.WriteLine(kNothingChanged);
     return 1;
   }
 
   console.WriteLine("Creating Registry Entries...");
-  if (!WriteMountTable(platform, full_dir)) {
-    // The old tree stays: without its copy it could not be put back.
+  // What the mount table replaces can be put back: this user's tree as it
+  // was before their first install is kept first. Without that copy the
+  // old tree stays.
+  std::string backup_name;
+  if (!SaveRegistryBackup(platform, kSettingsTreePath, full_dir, &backup_name)) {
     console.WriteLine(
-        UnsavedTreeLine(platform, RegistryBackupPath(InstallDir, platform.AnsiLeadBytes())));
+        UnsavedTreeLine(platform, PathIn(InstallDir, backup_name, platform.AnsiLeadBytes())));
     console.WriteLine(kNothingChanged);
     return 1;
   }
+  WriteMountTable(platform, full_dir);
 
   console.WriteLine("Creating SETENV.BAT...");
   // The run goes on without it, but is not complete: the user would be

@@ -7,10 +7,11 @@ namespace pendrake {
 
 std::string ToolsBinDir(const std::string& install_dir) { return install_dir + "\\pendrake\\bin"; }
 
-std::vector<std::string> PlacedFiles(const std::string& install_dir, const LeadBytes& lead) {
+std::vector<std::string> PlacedFiles(const std::string& install_dir,
+                                     const std::string& registry_backup, const LeadBytes& lead) {
   std::vector<std::string> files = {
       EnvironmentScriptPath(install_dir),
-      RegistryBackupPath(install_dir, lead),
+      PathIn(install_dir, registry_backup, lead),
   };
   for (const char* file : kInstallFiles) files.push_back(ToolsBinDir(install_dir) + "\\" + file);
   return files;

@@ -77,11 +77,15 @@ class Registry {
   virtual ~Registry() = default;
   /// The names of the key's subkeys, in the registry's order (RegEnumKeyExA).
   /// A registry link (Windows NT) among them is left out: it is no key of
-  /// the tree, and what it names lies elsewhere. The current key stays.
+  /// the tree, and what it names lies elsewhere. A name without an exact
+  /// form in the ANSI code page reads as kFailed. The current key stays.
   virtual KeyRead ListSubkeys(const std::string& path, std::vector<std::string>* names) = 0;
   /// The key's values in the registry's order, with their types and bytes as
   /// stored (RegEnumValueA), a REG_SZ without its closing NUL; the default
-  /// value has the empty name. The current key stays.
+  /// value has the empty name. Texts are in the system's ANSI code page: on
+  /// Windows NT, which keeps them in Unicode, a key whose value name or
+  /// text has no exact form there (a Greek letter under code page 1252)
+  /// reads as kFailed, never as a look-alike or "?". The current key stays.
   virtual KeyRead ListValues(const std::string& path, std::vector<RegistryValue>* values) = 0;
   /// Deletes the key with every key below it, at any depth; a key that cannot
   /// be deleted is left with what is below it. Returns whether the key itself
@@ -94,6 +98,13 @@ class Registry {
   virtual bool WriteInteger(const std::string& name, std::uint32_t value) = 0;
   /// Sets a REG_SZ value on the current key; false without a current key.
   virtual bool WriteString(const std::string& name, const std::string& text) = 0;
+  /// Whose registry this is, so that what is kept of it can be named after
+  /// it: the computer's name and the user's, joined by "-". On Windows NT
+  /// the user is named by their security identifier ("S-1-5-21-..."), which
+  /// no other account shares; on Windows 9x by the logon name, which with
+  /// user profiles has a registry of its own. Empty where the system keeps
+  /// one registry for everyone (Windows 9x with nobody logged on).
+  virtual std::string Owner() = 0;
   /// Puts every change made so far on disk before it returns (RegFlushKey),
   /// so that a power cut after the next step loses none of them; false when
   /// the system reports that it could not.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <deque>
 
-#include "platform/hex_text.h"
+#include "platform/regedit4_line.h"
 
 namespace pendrake {
 namespace {
@@ -56,41 +56,6 @@ bool IsValidKeyPath(std::string_view path) {
 std::size_t ParentSize(std::string_view path) {
   const std::size_t last = path.rfind('\\');
   return last == std::string_view::npos ? 0 : last;
-}
-
-// A text as REGEDIT4 writes it between double quotes.
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-std::string HexBytes(const std::string& bytes) {
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) out += ',';
-    out += HexText(static_cast<unsigned char>(bytes[i]), 2);
-  }
-  return out;
-}
-
-std::string ValueData(const RegistryValue& value) {
-  if (value.type == kRegString &&
-      value.data.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) {
-    return "\"" + Escaped(value.data) + "\"";
-  }
-  if (value.type == kRegDword && value.data.size() == 4) {
-    std::uint32_t number = 0;
-    for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<unsigned char>(value.data[i]);
-    return "dword:" + HexText(number, 8);
-  }
-  if (value.type == kRegBinary) return "hex:" + HexBytes(value.data);
-  // A REG_SZ in hex form carries its closing NUL, as Windows stores it.
-  return "hex(" + HexText(value.type, 1) +
-         "):" + HexBytes(value.type == kRegString ? value.data + '\0' : value.data);
 }
 
 // Where two texts first differ as bytes, from `from` on; the shorter one's
@@ -333,11 +298,12 @@ class Regedit4Reader {
       const std::size_t end = entry.lines_at + entry.lines_size;
       // The line stays in the text while the key's lines are one run of
       // lines written as ValueLine writes them, each name once.
-      const bool kept =
-          entry.values == 0 && lines.start() == end &&
-          all.substr(lines.start(), lines.next() - lines.start()) == ValueLine(value) &&
-          std::none_of(names.begin(), names.end(),
-                       [&](const std::string& name) { return SameName(name, value.name); });
+      const bool kept = entry.values == 0 && lines.start() == end &&
+                        all.substr(lines.start(), lines.next() - lines.start()) ==
+                            ValueLine(value, LeadBytes()) &&
+                        std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+                          return SameName(name, value.name);
+                        });
       if (kept) {
         entry.lines_size = static_cast<std::uint32_t>(lines.next() - entry.lines_at);
         names.push_back(value.name);
@@ -438,23 +404,6 @@ bool RegistryTree::SetValue(const std::string& key, RegistryValue value) {
   return true;
 }
 
-const RegistryValue* RegistryTree::FindValue(const std::string& key,
-                                             const std::string& name) const {
-  const std::size_t found = Find(key);
-  if (found == keys_.size()) return nullptr;
-  for (const RegistryValue& value : ValuesOf(keys_[found])) {
-    if (SameName(value.name, name)) return &value;
-  }
-  return nullptr;
-}
-
-std::vector<std::string> RegistryTree::KeyPaths() const {
-  std::vector<std::string> paths;
-  paths.reserve(keys_.size());
-  for (const Key& key : keys_) paths.emplace_back(PathOf(key));
-  return paths;
-}
-
 std::vector<RegistryValue> RegistryTree::Values(const std::string& path) const {
   const std::size_t found = Find(path);
   if (found == keys_.size()) return {};
@@ -496,23 +445,11 @@ bool ValidValueName(const std::string& name) {
   return name.find_first_of(std::string("\n\0", 2)) == std::string::npos;
 }
 
-std::string ValueLine(const RegistryValue& value) {
-  std::string line = value.name.empty() ? "@" : "\"" + Escaped(value.name) + "\"";
-  line += "=" + ValueData(value) + "\r\n";
-  return line;
-}
-
-// The header, then the section of `top` and of every key below it; of the
-// whole tree for the empty `top`.
-void WriteSections(const RegistryTree& tree, std::string_view top,
-                   const std::function<void(std::string_view)>& sink) {
+void WriteRegedit4(const RegistryTree& tree, const std::function<void(std::string_view)>& sink) {
   sink("REGEDIT4\r\n\r\n");
   std::string section;
-  const std::size_t first = top.empty() ? 0 : tree.Find(top);
-  for (std::size_t i = first; i < tree.keys_.size(); ++i) {
-    const RegistryTree::Key& key = tree.keys_[i];
+  for (const RegistryTree::Key& key : tree.keys_) {
     const std::string_view path = tree.PathOf(key);
-    if (i > first && !top.empty() && !IsBelow(path, tree.PathOf(tree.keys_[first]))) break;
     if (path.empty() && key.lines_size == 0 && (key.values == 0 || tree.ValuesOf(key).empty())) {
       continue;  // the root, with nothing to say
     }
@@ -522,27 +459,13 @@ void WriteSections(const RegistryTree& tree, std::string_view top,
     if (key.values == 0) {
       section.append(std::string_view(tree.text_).substr(key.lines_at, key.lines_size));
     } else {
-      for (const RegistryValue& value : tree.ValuesOf(key)) section.append(ValueLine(value));
+      for (const RegistryValue& value : tree.ValuesOf(key)) {
+        section.append(ValueLine(value, LeadBytes()));
+      }
     }
     section.append("\r\n");
     sink(section);
   }
-}
-
-void WriteRegedit4(const RegistryTree& tree, const std::function<void(std::string_view)>& sink) {
-  WriteSections(tree, std::string_view(), sink);
-}
-
-std::string WriteRegedit4(const RegistryTree& tree) {
-  std::string out;
-  WriteRegedit4(tree, [&out](std::string_view piece) { out.append(piece); });
-  return out;
-}
-
-std::string ExportKeyTree(const RegistryTree& tree, const std::string& top) {
-  std::string out;
-  WriteSections(tree, top, [&out](std::string_view piece) { out.append(piece); });
-  return out;
 }
 
 }  // namespace pendrake

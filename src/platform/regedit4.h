@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/regedit4_line.h"
 #include "platform/registry_value.h"
 
 namespace pendrake {
@@ -41,12 +42,6 @@ class RegistryTree {
   bool DeleteTree(const std::string& path);
   /// Sets a value on an existing key, replacing one of the same name.
   bool SetValue(const std::string& key, RegistryValue value);
-  /// The value of that name (without regard to case), or null. The pointer
-  /// lasts until the tree is next changed.
-  const RegistryValue* FindValue(const std::string& key, const std::string& name) const;
-
-  /// Every key's path, parents first (KeyPathBefore).
-  std::vector<std::string> KeyPaths() const;
   /// A key's values in the order they were set; none for no such key.
   std::vector<RegistryValue> Values(const std::string& path) const;
   /// The names of a key's subkeys, in KeyPathBefore order; none for no such
@@ -57,7 +52,7 @@ class RegistryTree {
 
  private:
   friend class Regedit4Reader;
-  friend void WriteSections(const RegistryTree& tree, std::string_view top,
+  friend void WriteRegedit4(const RegistryTree& tree,
                             const std::function<void(std::string_view)>& sink);
 
   struct Key {
@@ -100,26 +95,11 @@ std::optional<RegistryTree> ParseRegedit4(std::string text);
 /// Whether a value name can be stored: no line break, no NUL.
 bool ValidValueName(const std::string& name);
 
-/// One value's line of a REGEDIT4 section, with its CR LF: "name"=data, or
-/// @=data for the default value. Ordinary texts are written as "text" with
-/// \ and " escaped, texts holding a line break or NUL as hex(1), numbers as
-/// dword:xxxxxxxx, other types as hex bytes.
-std::string ValueLine(const RegistryValue& value);
-
 /// The REGEDIT4 text of a tree, handed to `sink` piece by piece: "REGEDIT4",
 /// an empty line, then each key ("[HKEY_CURRENT_USER\path]") in
 /// KeyPathBefore order with its value lines and an empty line; CR LF line
 /// ends.
 void WriteRegedit4(const RegistryTree& tree, const std::function<void(std::string_view)>& sink);
-
-/// The same text as one string.
-std::string WriteRegedit4(const RegistryTree& tree);
-
-/// The REGEDIT4 text of the key `top` and every key below it, as
-/// WriteRegedit4 writes them, the keys above it left out: importing it
-/// gives those keys their values again. Only the header when there is no
-/// such key.
-std::string ExportKeyTree(const RegistryTree& tree, const std::string& top);
 
 }  // namespace pendrake
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "common/failure.h"
-#include "setup/registry_backup.h"
 
 namespace pendrake {
 namespace {
@@ -49,16 +48,10 @@ void SetString(Registry& registry, const char* name, const std::string& text) {
 
 }  // namespace
 
-bool WriteMountTable(Platform& platform, const std::string& install_dir) {
+void WriteMountTable(Platform& platform, const std::string& install_dir) {
   std::unique_ptr<Registry> registry = platform.OpenRegistry();
-  // What the deletion takes can be put back: the tree as it was before the
-  // first install is in the install directory first.
-  if (!SaveRegistryBackup(platform, *registry, FromRoot(kSettingsTree),
-                          RegistryBackupPath(install_dir, platform.AnsiLeadBytes()))) {
-    return false;
-  }
   // On a first install there is nothing to delete.
-  registry->DeleteTree(FromRoot(kSettingsTree));
+  registry->DeleteTree(kSettingsTreePath);
   for (const MountEntry& entry : kMountTable) {
     // A key that cannot be created must not let its values fall into the
     // key that was current before it.
@@ -77,7 +70,6 @@ bool WriteMountTable(Platform& platform, const std::string& install_dir) {
   if (!registry->Flush()) {
     Raise("ERegistryException", std::string("Failed to flush key '") + kSettingsTree + "'");
   }
-  return true;
 }
 
 }  // namespace pendrake

@@ -8,14 +8,17 @@
 
 namespace pendrake {
 
+/// The runtime's settings tree in HKEY_CURRENT_USER, as the registry takes
+/// it: the tree WriteMountTable replaces.
+inline constexpr char kSettingsTreePath[] = "Software\\Cygnus Solutions\\CYGWIN.DLL setup";
+
 /// Replaces the runtime's settings tree in HKEY_CURRENT_USER with the five
-/// mount entries, the root entry pointing at `install_dir` as typed. The
-/// tree as it was before the first install is kept first, in the file
-/// kRegistryBackupName in `install_dir` (SaveRegistryBackup). False, with the
-/// registry unchanged, when it could not be kept. Raises ERegistryException
-/// when a mount key cannot be created or a value cannot be set; what was
-/// written before stays.
-bool WriteMountTable(Platform& platform, const std::string& install_dir);
+/// mount entries, the root entry pointing at `install_dir` as the caller
+/// gives it (the full form the run uses). The tree it deletes must have
+/// been saved first (SaveRegistryBackup). Raises ERegistryException when a
+/// mount key cannot be created or a value cannot be set; what was written
+/// before stays.
+void WriteMountTable(Platform& platform, const std::string& install_dir);
 
 }  // namespace pendrake
 

@@ -8,7 +8,7 @@ source "$(dirname "$0")/../e2e/lib.sh"
 
 drill=$1
 program=$2
-store_dump=$3
+store_read=$3
 fail_rename=$4
 crash_at=$5
 dist="$work/dist"
@@ -19,7 +19,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 
 # store_values: the values the store holds, one a line; fails when it does
 # not parse.
-store_values() { "$store_dump" "$store"; }
+store_values() { "$store_read" "$store"; }
 
 
 

@@ -278,23 +278,32 @@ case_shared_drives() {
 
 case_long_paths() {
   # Every file whose path fits MAX_PATH (259 characters) is written, through
-  # temporaries of the same length. A directory too long to hold the saved
-  # registry tree (28 characters more) ends the run before the registry is
-  # touched: its tools bin directory could not hold the install files either.
+  # temporaries of the same length. A directory too long to hold the user's
+  # saved registry tree (its name, named after the user, and a "\\" more)
+  # ends the run before the registry is touched.
   # long_dir N: an install directory of N characters.
   # Named after this test's own work directory: the prefix outlives it.
   tag=pd-${work##*.}
   long_name() { printf '%s%s' "$tag" "$(head -c $(($1 - 3 - ${#tag})) </dev/zero | tr '\0' 'd')"; }
   long_dir() { printf 'C:\\%s' "$(long_name "$1")"; }
   unix_long() { printf '%s/dosdevices/c:/%s' "$WINEPREFIX" "$(long_name "$1")"; }
-  for length in 230 244 250; do
+  # The saved tree's name for this prefix's user, from a run into a short
+  # directory; the longest directory that holds it, at most 230 characters
+  # (its tools bin directory's install files need 26 more).
+  run "$dist" "$(install_dir probe)"
+  expect_status "a short directory" 0 "$status"
+  saved=$(saved_tree probe) || return
+  saved=$(basename "$saved")
+  fits=$((258 - ${#saved}))
+  [ $fits -le 230 ] || fits=230
+  for length in $fits $((fits + 14)) $((fits + 20)); do
     restore_archives
-    dir=$(long_dir $length)
-    unix=$(unix_long $length)
+    dir=$(long_dir "$length")
+    unix=$(unix_long "$length")
     run "$dist" "$dir"
     bin="$unix/pendrake/bin"
     case $length in
-    230)
+    "$fits")
       expect_status "$length characters" 0 "$status"
       expect_file "$unix/setenv.bat"
       expect_install_files "$dist" "$bin" "$length"
@@ -305,10 +314,10 @@ case_long_paths() {
       expect_status "$length characters, newer install files" 0 "$status"
       grep -q 'Unable' "$work/out" && fail "$length, newer install files: $(cat "$work/out")"
       ;;
-    244 | 250)
+    *)
       expect_status "$length characters" 1 "$status"
       crlf "Creating Registry Entries..." \
-        "Unable to save the registry entries to $dir\\registry-before-install.reg" \
+        "Unable to save the registry entries to $dir\\$saved" \
         "Nothing was changed." >"$work/expected"
       tail -n 3 "$work/out" >"$work/ending"
       expect_same "$length: the ending" "$work/expected" "$work/ending"
@@ -317,7 +326,7 @@ case_long_paths() {
       expect_file "$dist/base.bz2"
       # The mount table is still the one the 230-character run wrote.
       registry_dump >"$work/registry"
-      expected_registry "$(long_dir 230)" >"$work/expected"
+      expected_registry "$(long_dir "$fits")" >"$work/expected"
       expect_same "$length: registry" "$work/expected" "$work/registry"
       ;;
     esac
@@ -376,4 +385,79 @@ case_double_byte() {
     [ "$native" = "    native    REG_SZ    $typed" ] || fail "$locale: the root entry holds [$native]"
     expect_install_files "$dist" "$unix/pendrake/bin" "$locale"
   done
+}
+
+case_saved_tree_code_pages() {
+  # The saved tree restores every value byte for byte, judged by Wine's own
+  # tools: the values set with reg.exe, the tree saved by a run, the key
+  # deleted, the file imported with regedit, and every value compared as
+  # reg.exe lists it; in code page 1252 and in 932, whose letters may end in
+  # 0x5C, the byte of "\". A value with a character outside the code page
+  # cannot be saved exactly: the run stops before the tree is touched. (The
+  # registry of Windows 9x holds only texts of its code page: no such value
+  # can be made there.)
+  mkdir -p "$work/locales"
+  localedef -i ja_JP -f UTF-8 "$work/locales/ja_JP.UTF-8" 2>/dev/null
+  export LOCPATH="$work/locales"
+  # Wine takes its code pages from the locale its server started with.
+  trap '"$wineserver" -k >/dev/null 2>&1; "$wineserver" -w >/dev/null 2>&1' EXIT
+  local key="HKCU\\$settings_tree\\b15.0\\mounts\\00"
+  # locale|what is seeded: "name=data" pairs (UTF-8), "|" between them,
+  # "@" for the default value|whether the run saves it ("saved", "refused")
+  rows=(
+    "C.UTF-8|caf"$'\xc3\xa9'"=Stra"$'\xc3\x9f'"e "$'\xe2\x82\xac'" "$'\xc5\x92'" \"q\" C:\\dir\\|@=x\\|saved"
+    "ja_JP.UTF-8|"$'\xe8\xa1\xa8\xe7\xa4\xba'"=C:\\"$'\xe8\xa1\xa8'"\\"$'\xe4\xba\x88'"\"|"$'\xe3\x82\xbd'"="$'\xe3\x82\xbd'"|saved"
+    "C.UTF-8|greek=Greek "$'\xce\xa9\xce\xb1'" Cyrillic "$'\xd0\x96'" CJK "$'\xe6\xbc\xa2'"|refused"
+    "C.UTF-8|name_"$'\xce\xa9'"=x|refused"
+    "ja_JP.UTF-8|latin=caf"$'\xc3\xa9'"|refused"
+  )
+  local n=0
+  for row in "${rows[@]}"; do
+    n=$((n + 1))
+    IFS='|' read -r -a fields <<<"$row"
+    locale=${fields[0]}
+    outcome=${fields[${#fields[@]} - 1]}
+    if [ "$outcome" = refused ] && [ "${PENDRAKE_WINE_VERSION:-}" = win95 ]; then continue; fi
+    "$wineserver" -k >/dev/null 2>&1 || true  # none may be running
+    "$wineserver" -w >/dev/null 2>&1 || true
+    export LANG=$locale LC_ALL=$locale
+    restore_archives
+    reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true
+    reg add "$key" /v plain /d plain /f >/dev/null
+    for pair in "${fields[@]:1:${#fields[@]}-2}"; do
+      if [ "${pair%%=*}" = @ ]; then
+        reg add "$key" /ve /d "${pair#*=}" /f >/dev/null || fail "row $n: reg add refused $pair"
+      else
+        reg add "$key" /v "${pair%%=*}" /d "${pair#*=}" /f >/dev/null ||
+          fail "row $n: reg add refused $pair"
+      fi
+    done
+    reg query "HKCU\\$settings_tree" /s >"$work/before" 2>&1
+    run "$dist" "$(install_dir "row$n")"
+    case $outcome in
+    saved)
+      expect_status "row $n ($locale)" 0 "$status"
+      tail -n 1 "$work/out" | grep -q 'Install Complete' || fail "row $n: $(tail -n 3 "$work/out")"
+      restore_from "row$n"
+      reg query "HKCU\\$settings_tree" /s >"$work/after" 2>&1
+      expect_same "row $n ($locale): the restored tree" "$work/before" "$work/after"
+      ;;
+    refused)
+      expect_status "row $n ($locale)" 1 "$status"
+      saved=$(tr -d '\r' <"$work/out" |
+        sed -n 's/^Unable to save the registry entries to .*\\\(registry-before-install-[^\\]*\.reg\)$/\1/p')
+      [ -n "$saved" ] || fail "row $n: no line for the tree that cannot be saved: $(cat "$work/out")"
+      crlf "Creating Registry Entries..." \
+        "Unable to save the registry entries to $(install_dir "row$n")\\$saved" \
+        "Nothing was changed." >"$work/expected"
+      tail -n 3 "$work/out" | iconv -f CP1252 -t UTF-8 >"$work/ending"
+      expect_same "row $n: the ending" "$work/expected" "$work/ending"
+      reg query "HKCU\\$settings_tree" /s >"$work/after" 2>&1
+      expect_same "row $n ($locale): the tree left as it was" "$work/before" "$work/after"
+      [ -z "$(find "$(unix_dir "row$n")" -name 'registry-before-install*' 2>/dev/null)" ] ||
+        fail "row $n: a saved tree was left"
+      ;;
+    esac
+  done
+  unset LANG LC_ALL
 }

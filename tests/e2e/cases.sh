@@ -22,7 +22,20 @@ transcript() {
 }
 
 ok="Completed OK"
-backup_name=registry-before-install.reg
+# saved_tree NAME: the one copy of the user's settings tree in the install
+# directory NAME, named after its owner; fails when there is not exactly
+# one, or the shared name is used.
+saved_tree() {
+  local found=("$(unix_dir "$1")"/registry-before-install*.reg)
+  if [ ${#found[@]} -ne 1 ] || [ ! -f "${found[0]}" ]; then
+    fail "not one saved tree in $1: ${found[*]}"
+    return 1
+  fi
+  case $(basename "${found[0]}") in
+  registry-before-install-*.reg) printf '%s' "${found[0]}" ;;
+  *) fail "the saved tree in $1 is not named after its owner: ${found[0]}"; return 1 ;;
+  esac
+}
 failed="Unable to expand archive"
 
 # refused_lines LINE...: a run that stops before it changes anything, with
@@ -248,8 +261,7 @@ case_registry_backup() {
   transcript tools "Install Complete" "base.bz2=$ok" "extra.bz2=$ok" >"$work/expected"
   expect_same transcript "$work/expected" "$work/out"
   expect_status "install over a saved tree" 0 "$status"
-  backup="$(unix_dir tools)/$backup_name"
-  expect_file "$backup"
+  backup=$(saved_tree tools) || return
   [ "$(head -n 1 "$backup")" = $'REGEDIT4\r' ] || fail "the saved tree has no REGEDIT4 header"
   grep -q $'[^\r]$' "$backup" && fail "a line of the saved tree does not end in CR LF"
   grep -q 'Other' "$backup" && fail "a key beside the settings tree was saved"
@@ -276,7 +288,7 @@ case_registry_backup() {
   restore_archives
   run "$dist" "$(install_dir fresh)"
   expect_status "install without a tree" 0 "$status"
-  backup="$(unix_dir fresh)/$backup_name"
+  backup=$(saved_tree fresh) || return
   crlf REGEDIT4 "" "; HKEY_CURRENT_USER\\$settings_tree did not exist before the install: to restore, delete that key." \
     >"$work/expected"
   expect_same "the saved absence" "$work/expected" "$backup"
@@ -302,7 +314,8 @@ case_registry_refused() {
       crlf "Unable to read the registry entries from $XDG_CONFIG_HOME/pendrake/HKEY_CURRENT_USER.reg" \
         "Nothing was changed."
     } >"$work/expected"
-    expect_no_entry "$(unix_dir tools)/$backup_name"
+    [ -z "$(find "$(unix_dir tools)" -maxdepth 1 -name 'registry-before-install*')" ] ||
+      fail "a tree was saved from a store that cannot be read"
   fi
   without_address "$work/out" >"$work/report"
   expect_same transcript "$work/expected" "$work/report"
@@ -480,10 +493,12 @@ case_unreachable_store() {
   } >"$work/expected"
   expect_same transcript "$work/expected" "$work/out"
   expect_status "no home" 1 "$status"
-  expect_no_entry "$(unix_dir tools)/$backup_name"
+  [ -z "$(find "$(unix_dir tools)" -maxdepth 1 -name 'registry-before-install*')" ] ||
+    fail "a tree was saved from a store that cannot be read"
   expect_file "$dist/base.bz2"
 
   run "$dist" "$(install_dir tools)"
   expect_status "with the store" 0 "$status"
-  grep -q '"top"="old"' "$(unix_dir tools)/$backup_name" || fail "the user's tree was not saved"
+  backup=$(saved_tree tools) || return
+  grep -q '"top"="old"' "$backup" || fail "the user's tree was not saved"
 }

@@ -32,7 +32,7 @@ seed_old_tree() {
   } >"$store"
 }
 outside_key_kept() { grep -q '"keep"="yes"' "$store"; }
-store_dump=$4
+store_read=$4
 # seed_every_kind: a settings tree with a value of every kind REGEDIT4
 # writes, and a key beside it.
 seed_every_kind() {
@@ -45,17 +45,23 @@ seed_every_kind() {
       '[HKEY_CURRENT_USER\Software\Cygnus Solutions\Other]' '"keep"="yes"' ""
   } >"$store"
 }
-# settings_state: the settings tree as the store reads it.
-settings_state() { "$store_dump" "$store" "$settings_tree"; }
+# settings_state: the settings tree as a reader written apart from the
+# program reads the store; fails when the store does not parse.
+settings_state() { "$store_read" "$store" "$settings_tree"; }
 # restore_from NAME: what a user does to restore the tree saved in the
 # install directory NAME: the key deleted by hand, then the file imported,
 # both as sections of the store.
 restore_from() {
-  { crlf "[-HKEY_CURRENT_USER\\$settings_tree]" ""; tail -n +2 "$(unix_dir "$1")/$backup_name"; } \
-    >>"$store"
+  local saved
+  saved=$(saved_tree "$1") || return
+  { crlf "[-HKEY_CURRENT_USER\\$settings_tree]" ""; tail -n +2 "$saved"; } >>"$store"
 }
-# tree_absent: the store holds no settings tree.
-tree_absent() { ! settings_state | grep -q '^\['; }
+# tree_absent: the store parses and holds no settings tree.
+tree_absent() {
+  local state
+  state=$(settings_state) || return 1
+  [ -z "$state" ]
+}
 clear_registry() { :; }  # each test has a store of its own
 # registry_untouched: no store was even made.
 registry_untouched() { [ ! -e "$store" ]; }

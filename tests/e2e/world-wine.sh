@@ -57,7 +57,9 @@ settings_state() { reg query "HKCU\\$settings_tree" /s 2>&1; }
 # install directory NAME imported with regedit, as the README tells a user.
 restore_from() {
   reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true
-  "$wine" regedit /s "$(install_dir "$1")\\$backup_name" </dev/null >/dev/null 2>&1 ||
+  local saved
+  saved=$(saved_tree "$1") || return
+  "$wine" regedit /s "$(install_dir "$1")\\$(basename "$saved")" </dev/null >/dev/null 2>&1 ||
     fail "regedit refused the saved tree"
 }
 tree_absent() { ! reg query "HKCU\\$settings_tree" >/dev/null 2>&1; }

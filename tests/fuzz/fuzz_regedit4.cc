@@ -10,12 +10,19 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "platform/posix/posix_io.h"
 #include "platform/posix/registry_store.h"
 #include "platform/regedit4.h"
 
 namespace {
+
+std::string Written(const pendrake::RegistryTree& tree) {
+  std::string text;
+  pendrake::WriteRegedit4(tree, [&text](std::string_view piece) { text.append(piece); });
+  return text;
+}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // As the store reads it: whole, to its last byte.
   const std::optional<pendrake::RegistryTree> tree = pendrake::ParseRegedit4(text);
   if (tree) {
-    const std::string written = pendrake::WriteRegedit4(*tree);
+    const std::string written = Written(*tree);
     const std::optional<pendrake::RegistryTree> again = pendrake::ParseRegedit4(written);
-    if (!again || !(*again == *tree) || pendrake::WriteRegedit4(*again) != written) std::abort();
+    if (!again || !(*again == *tree) || Written(*again) != written) std::abort();
     return 0;
   }
   // The start of a new store's header (a creator killed at once) is an

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "support/fake_platform.h"
+#include "support/registry_text.h"
 #include "support/transcript.h"
 
 namespace pendrake {
@@ -99,9 +100,14 @@ TEST_F(InstallSequenceTest, ACompleteRunWorksInTheFixedOrder) {
       "FindFirstFile C:\\DIST\\*.bz2",
       "FindClose",
       "CreateDirectory C:\\TOOLS",
+      // Whose registry it is, to name the copy of its tree.
+      "RegOpen",
+      "RegClose",
       "RegOpen",
       // The old tree's copy, before the tree goes.
       "PutBytesInPlace C:\\TOOLS\\registry-before-install.reg",
+      "RegClose",
+      "RegOpen",
       "RegClose",
       "PutBytesInPlace C:\\TOOLS\\setenv.bat",
       "RunAndWait tar.exe | tar -xfbase.bz2 --use-compress-program=bzip2 "
@@ -331,7 +337,7 @@ TEST(InstallSequenceRefusalTest, AMissingFileIsNamedAndNothingChanges) {
                   Op::kMoveFile, Op::kCopyFile}) {
       EXPECT_EQ(0, platform.CallCount(op)) << c.name << ": " << OpName(op);
     }
-    EXPECT_EQ(WriteRegedit4(registry_before), WriteRegedit4(platform.registry)) << c.name;
+    EXPECT_EQ(Regedit4Text(registry_before), Regedit4Text(platform.registry)) << c.name;
   }
 }
 
@@ -460,9 +466,10 @@ TEST(InstallSequenceRelativeTest, ARelativeInstallDirectoryIsWrittenInItsFullFor
         << c.typed;
     EXPECT_NE(std::string::npos, transcript.find(std::string("--directory=") + c.runtime + "\r\n"))
         << c.typed;
-    const RegistryValue* root = platform.registry.FindValue(
-        "Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0\\mounts\\04", "native");
-    ASSERT_NE(nullptr, root) << c.typed;
+    const std::optional<RegistryValue> root =
+        ValueIn(platform.registry,
+                "Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0\\mounts\\04", "native");
+    ASSERT_TRUE(root) << c.typed;
     EXPECT_EQ(full, root->data.substr(0, root->data.find('\0'))) << c.typed;
     EXPECT_EQ("path=" + full + "\\pendrake\\bin;%path%\r\n",
               platform.FileContents(full + "\\setenv.bat"))
@@ -476,7 +483,7 @@ TEST(InstallSequenceRelativeTest, ARelativeInstallDirectoryIsWrittenInItsFullFor
 // the tree is neither saved as absent nor deleted.
 TEST_F(InstallSequenceTest, ARegistryThatCannotBeReadIsNamedAndNothingChanges) {
   platform_.registry.CreateKey("Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0");
-  const std::string before = WriteRegedit4(platform_.registry);
+  const std::string before = Regedit4Text(platform_.registry);
   platform_.Fail(Op::kRegListValues);
   EXPECT_EQ(1, RunInstall(platform_));
   EXPECT_TRUE(EndsWith(platform_.Transcript(),
@@ -484,7 +491,7 @@ TEST_F(InstallSequenceTest, ARegistryThatCannotBeReadIsNamedAndNothingChanges) {
                        "Unable to read the registry entries from HKEY_CURRENT_USER\r\n"
                        "Nothing was changed.\r\n"))
       << platform_.Transcript();
-  EXPECT_EQ(before, WriteRegedit4(platform_.registry));
+  EXPECT_EQ(before, Regedit4Text(platform_.registry));
   EXPECT_FALSE(Exists("C:\\TOOLS\\registry-before-install.reg"));
   EXPECT_EQ(0, platform_.CallCount(Op::kRegDeleteTree));
 }

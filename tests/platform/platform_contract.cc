@@ -552,6 +552,13 @@ TEST_P(PlatformContract, RegistryReadsOfAMissingKeySayItIsMissing) {
   EXPECT_TRUE(values.empty());
 }
 
+// What is kept of a registry is named after its owner: every registry
+// object of a run names the same one.
+TEST_P(PlatformContract, EveryRegistryObjectNamesOneOwner) {
+  const std::string owner = platform().OpenRegistry()->Owner();
+  EXPECT_EQ(owner, platform().OpenRegistry()->Owner());
+}
+
 // Reading another key leaves the current key current: the values set after
 // it land where they belong.
 TEST_P(PlatformContract, RegistryReadsLeaveTheCurrentKey) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/registry_text.h"
+
 namespace pendrake {
 namespace {
 
@@ -28,7 +30,7 @@ TEST(Regedit4Test, WritesTheExportFormat) {
       "\"native\"=\"C:\\\\My \\\"Tools\\\"\"\r\n"
       "@=\"default\"\r\n"
       "\r\n",
-      WriteRegedit4(tree));
+      Regedit4Text(tree));
 }
 
 TEST(Regedit4Test, TextsRoundTripByteForByte) {
@@ -41,7 +43,7 @@ TEST(Regedit4Test, TextsRoundTripByteForByte) {
   int n = 0;
   for (const std::string& text : texts) tree.SetValue("K", Text("v" + std::to_string(n++), text));
   tree.SetValue("K", Text("name \"with\" \\ quotes", "x"));
-  const std::optional<RegistryTree> back = ParseRegedit4(WriteRegedit4(tree));
+  const std::optional<RegistryTree> back = ParseRegedit4(Regedit4Text(tree));
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(tree, *back);
 }
@@ -53,13 +55,13 @@ TEST(Regedit4Test, ReadsWhatWindowsToolsWrite) {
       "@=\"root\"\n");
   ASSERT_TRUE(tree.has_value());
   EXPECT_TRUE(tree->HasKey("A"));
-  EXPECT_EQ(std::string("\1\0\0\0", 4), tree->FindValue("a\\b", "N")->data);
-  EXPECT_EQ("\x01\x02\xff", tree->FindValue("A\\B", "bin")->data);
-  EXPECT_EQ(2u, tree->FindValue("A\\B", "exp")->type);
-  EXPECT_EQ("ab", tree->FindValue("A\\B", "sz")->data);
-  EXPECT_EQ("root", tree->FindValue("", "")->data);
+  EXPECT_EQ(std::string("\1\0\0\0", 4), ValueIn(*tree, "a\\b", "N")->data);
+  EXPECT_EQ("\x01\x02\xff", ValueIn(*tree, "A\\B", "bin")->data);
+  EXPECT_EQ(2u, ValueIn(*tree, "A\\B", "exp")->type);
+  EXPECT_EQ("ab", ValueIn(*tree, "A\\B", "sz")->data);
+  EXPECT_EQ("root", ValueIn(*tree, "", "")->data);
   // What it read, it writes back so that it reads the same again.
-  EXPECT_EQ(*tree, *ParseRegedit4(WriteRegedit4(*tree)));
+  EXPECT_EQ(*tree, *ParseRegedit4(Regedit4Text(*tree)));
 }
 
 TEST(Regedit4Test, RefusesWhatIsNotAnExportOfTheUsersHive) {
@@ -97,7 +99,7 @@ TEST(Regedit4Test, LaterSectionsChangeWhatEarlierOnesSaid) {
   EXPECT_EQ(
       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\a]\r\n\r\n"
       "[HKEY_CURRENT_USER\\a\\b]\r\n\"v\"=\"second\"\r\n\"w\"=dword:00000001\r\n\r\n",
-      WriteRegedit4(*tree));
+      Regedit4Text(*tree));
 }
 
 TEST(Regedit4Test, KeysCompareWithoutCaseAndSortParentsFirst) {
@@ -109,10 +111,10 @@ TEST(Regedit4Test, KeysCompareWithoutCaseAndSortParentsFirst) {
   EXPECT_TRUE(tree.HasKey("A"));
   EXPECT_TRUE(tree.HasKey("a\\y"));
   EXPECT_EQ((std::vector<std::string>{"", "A", "a\\Y", "a\\Y\\deep", "A\\z", "a b", "b"}),
-            tree.KeyPaths());
+            KeyPathsOf(tree));
 
   EXPECT_TRUE(tree.DeleteTree("a"));
-  EXPECT_EQ((std::vector<std::string>{"", "a b", "b"}), tree.KeyPaths());
+  EXPECT_EQ((std::vector<std::string>{"", "a b", "b"}), KeyPathsOf(tree));
   EXPECT_FALSE(tree.DeleteTree("a"));
   EXPECT_FALSE(tree.CreateKey("bad\\\\path"));
   EXPECT_FALSE(tree.CreateKey("line\nbreak"));
@@ -128,24 +130,6 @@ TEST(Regedit4Test, SubkeyNamesAreTheKeysRightBelow) {
   EXPECT_EQ((std::vector<std::string>{"a", "a b", "ab"}), tree.SubkeyNames(""));
   EXPECT_TRUE(tree.SubkeyNames("a\\b\\deep").empty());
   EXPECT_TRUE(tree.SubkeyNames("missing").empty());
-}
-
-// The export of one key's tree holds that key and the keys below it, and no
-// key above or beside it.
-TEST(Regedit4Test, ExportKeyTreeHoldsOneKeyWithWhatIsBelowIt) {
-  RegistryTree tree;
-  tree.CreateKey("S\\T\\u");
-  tree.CreateKey("S\\T b");
-  tree.CreateKey("S\\Tx");
-  tree.SetValue("S", Text("above", "1"));
-  tree.SetValue("S\\T", Text("", "default"));
-  tree.SetValue("S\\T\\u", RegistryValue{"n", kRegDword, std::string("\1\0\0\0", 4)});
-  EXPECT_EQ(
-      "REGEDIT4\r\n\r\n"
-      "[HKEY_CURRENT_USER\\S\\T]\r\n@=\"default\"\r\n\r\n"
-      "[HKEY_CURRENT_USER\\S\\T\\u]\r\n\"n\"=dword:00000001\r\n\r\n",
-      ExportKeyTree(tree, "s\\t"));
-  EXPECT_EQ("REGEDIT4\r\n\r\n", ExportKeyTree(tree, "S\\missing"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "install/install_sequence.h"
 #include "support/fake_platform.h"
 #include "support/mount_table_entries.h"
+#include "support/registry_text.h"
 #include "support/transcript.h"
 
 namespace pendrake {
@@ -39,8 +40,8 @@ std::vector<std::string> StoredValues(const FakePlatform& platform) {
   for (int i = 0; i < 5; ++i) {
     const std::string key = kMounts + "0" + std::to_string(i);
     for (const char* name : {"fbinary", "fsilent", "native", "unix"}) {
-      const RegistryValue* value = platform.registry.FindValue(key, name);
-      if (value == nullptr) continue;
+      const std::optional<RegistryValue> value = ValueIn(platform.registry, key, name);
+      if (!value) continue;
       if (value->type == kRegDword) {
         stored.push_back(std::string("RegWriteInteger ") + name + "=" +
                          std::to_string(static_cast<unsigned char>(value->data[0])));
@@ -55,10 +56,8 @@ std::vector<std::string> StoredValues(const FakePlatform& platform) {
 TEST(WriteMountTableTest, OneDeletionFiveKeysTwentyValuesInTableOrder) {
   FakePlatform platform;
   platform.AddDirectory("C:\\TOOLS");
-  EXPECT_TRUE(WriteMountTable(platform, "C:\\TOOLS"));
-  // No tree to save on a first install: its copy says so.
-  std::vector<std::string> expected = {"RegOpen", "RegListValues " + kTree,
-                                       "RegDeleteTree " + kTree};
+  WriteMountTable(platform, "C:\\TOOLS");
+  std::vector<std::string> expected = {"RegOpen", "RegDeleteTree " + kTree};
   const std::vector<std::string> writes = TableWrites("C:\\TOOLS");
   for (int i = 0; i < 5; ++i) {
     expected.push_back("RegCreateKey " + kMounts + "0" + std::to_string(i));
@@ -71,15 +70,16 @@ TEST(WriteMountTableTest, OneDeletionFiveKeysTwentyValuesInTableOrder) {
   EXPECT_EQ(writes, StoredValues(platform));
 }
 
-TEST(WriteMountTableTest, TheRootEntryHoldsTheInstallDirectoryAsTyped) {
+TEST(WriteMountTableTest, TheRootEntryHoldsTheInstallDirectoryAsGiven) {
   for (const char* install_dir : {"C:\\TOOLS\\", "c:\\tools", "tools", "C:\\My Tools"}) {
     FakePlatform platform;
     platform.AddDirectory(install_dir);
-    EXPECT_TRUE(WriteMountTable(platform, install_dir));
-    const RegistryValue* native = platform.registry.FindValue(kMounts + "04", "native");
-    ASSERT_NE(nullptr, native);
+    WriteMountTable(platform, install_dir);
+    const std::optional<RegistryValue> native =
+        ValueIn(platform.registry, kMounts + "04", "native");
+    ASSERT_TRUE(native);
     EXPECT_EQ(install_dir, native->data);
-    EXPECT_EQ(std::string(1, '/'), platform.registry.FindValue(kMounts + "04", "unix")->data);
+    EXPECT_EQ(std::string(1, '/'), ValueIn(platform.registry, kMounts + "04", "unix")->data);
   }
 }
 
@@ -96,14 +96,14 @@ TEST(WriteMountTableTest, AnOldTreeIsReplacedWholeAndOthersAreKept) {
   registry.CreateKey("Software\\Elsewhere");
   platform.AddDirectory("C:\\TOOLS");
 
-  EXPECT_TRUE(WriteMountTable(platform, "C:\\TOOLS"));
+  WriteMountTable(platform, "C:\\TOOLS");
 
   FakePlatform fresh;
   fresh.registry.CreateKey("Software\\Cygnus Solutions\\Other");
   fresh.registry.CreateKey("Software\\Elsewhere");
   fresh.AddDirectory("C:\\TOOLS");
-  EXPECT_TRUE(WriteMountTable(fresh, "C:\\TOOLS"));
-  EXPECT_EQ(WriteRegedit4(fresh.registry), WriteRegedit4(platform.registry));
+  WriteMountTable(fresh, "C:\\TOOLS");
+  EXPECT_EQ(Regedit4Text(fresh.registry), Regedit4Text(platform.registry));
 }
 
 class RefusedValueTest : public testing::TestWithParam<int> {};

@@ -139,6 +139,8 @@ class FakeRegistry : public Registry {
     return Set(Op::kRegWriteString, name + "=" + text, RegistryValue{name, kRegString, text});
   }
 
+  std::string Owner() override { return platform_.registry_owner; }
+
   bool Flush() override { return !platform_.Record(Op::kRegFlush); }
 
  private:

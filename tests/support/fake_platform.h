@@ -205,6 +205,9 @@ class FakePlatform : public Platform {
   std::string stdout_at_read;
   /// The current user's registry as the registry objects left it.
   RegistryTree registry;
+  /// Whose registry it is (Registry::Owner); none by default, as on
+  /// Windows 9x with nobody logged on.
+  std::string registry_owner;
   /// All bytes written to standard output.
   std::string Transcript() const;
 

@@ -2,6 +2,7 @@
 #include "support/fake_platform.h"
 
 #include "platform/platform_contract.h"
+#include "support/registry_text.h"
 
 namespace pendrake {
 namespace {
@@ -49,9 +50,7 @@ class FakeWorld : public PlatformWorld {
 
   void RefuseKeysBelow(const std::string& key) override { fake_.refused_keys.insert(key); }
   std::optional<RegistryValue> ReadValue(const std::string& key, const std::string& name) override {
-    const RegistryValue* value = fake_.registry.FindValue(key, name);
-    if (value == nullptr) return std::nullopt;
-    return *value;
+    return ValueIn(fake_.registry, key, name);
   }
   bool KeyExists(const std::string& key) override { return fake_.registry.HasKey(key); }
   void SetValue(const std::string& key, const RegistryValue& value) override {

@@ -143,6 +143,14 @@ class StoreRegistry : public Registry {
 
   // The whole store, written now; a later change writes it again when the
   // object ends.
+  // The store is the user's, in their home: named by the machine and the
+  // user's number, as a login name may change.
+  std::string Owner() override {
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    return std::string(host) + "-uid" + std::to_string(getuid());
+  }
+
   bool Flush() override {
     if (!tree_) return false;
     if (!changed_) return true;

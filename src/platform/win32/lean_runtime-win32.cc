@@ -10,8 +10,14 @@
 // - A logic error, an index out of range or an empty function called is a
 //   fault of the program: it ends as std::terminate would end it, with
 //   std::abort() ("abnormal program termination").
+//
+// The text type's members are made here too, rather than taken from the
+// C++ library, whose one object holds every one of them (about 30 KB, kept
+// whole by its unwind table): made in the program, link-time optimization
+// keeps only those it calls.
 #include <cstdlib>
 #include <new>
+#include <string>
 
 // The library's own names, which these take the place of.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl58-cpp)
@@ -33,3 +39,5 @@ void __throw_bad_function_call() { std::abort(); }
 
 }  // namespace std
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl58-cpp)
+
+template class std::__cxx11::basic_string<char>;

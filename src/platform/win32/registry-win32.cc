@@ -48,6 +48,93 @@ bool DeleteLink(const std::string& path) {
   return deleted;
 }
 
+bool IsNt() { return (GetVersion() & 0x80000000U) == 0; }
+
+// Windows NT keeps the registry's names and texts in Unicode, and the A
+// calls give them in the ANSI code page: a character without a form there
+// as "?" or a look-alike ("O" for an omega). The W calls tell; Windows 9x,
+// whose registry holds the ANSI texts themselves, lacks them, so they are
+// looked up, not imported.
+using RegEnumKeyExWFunction = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPWSTR, LPDWORD,
+                                            PFILETIME);
+using RegEnumValueWFunction = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE,
+                                            LPDWORD);
+
+struct WideCalls {
+  bool needed = false;  // the registry holds Unicode texts
+  RegEnumKeyExWFunction enum_key = nullptr;
+  RegEnumValueWFunction enum_value = nullptr;
+};
+
+WideCalls LookUpWideCalls() {
+  WideCalls calls;
+  calls.needed = IsNt();
+  const HMODULE advapi = GetModuleHandleA("advapi32.dll");
+  if (!calls.needed || advapi == nullptr) return calls;
+  // Through void*, as GetProcAddress gives every function one type.
+  calls.enum_key = reinterpret_cast<RegEnumKeyExWFunction>(
+      reinterpret_cast<void*>(GetProcAddress(advapi, "RegEnumKeyExW")));
+  calls.enum_value = reinterpret_cast<RegEnumValueWFunction>(
+      reinterpret_cast<void*>(GetProcAddress(advapi, "RegEnumValueW")));
+  return calls;
+}
+
+// Whether a Unicode text comes back the same through the ANSI code page:
+// turned into it and back, nothing lost or put in its place.
+bool AnsiExact(const wchar_t* text, int length) {
+  if (length == 0) return true;
+  const int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return false;
+  std::vector<char> ansi(static_cast<std::size_t>(size));
+  WideCharToMultiByte(CP_ACP, 0, text, length, ansi.data(), size, nullptr, nullptr);
+  if (MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0) != length) return false;
+  std::vector<wchar_t> back(static_cast<std::size_t>(length));
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, back.data(), length);
+  return std::equal(back.begin(), back.end(), text);
+}
+
+// Whether subkey number `index` of `key` has a name that its ANSI form
+// gives exactly.
+bool ExactKeyName(const WideCalls& calls, HKEY key, DWORD index) {
+  if (!calls.needed) return true;
+  if (calls.enum_key == nullptr) return false;
+  std::vector<wchar_t> name(256);
+  DWORD length = static_cast<DWORD>(name.size());
+  return calls.enum_key(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) ==
+             ERROR_SUCCESS &&
+         AnsiExact(name.data(), static_cast<int>(length));
+}
+
+// Whether value number `index` of `key` has a name, and as a text type
+// (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) data, that the ANSI forms give
+// exactly.
+bool ExactValue(const WideCalls& calls, HKEY key, DWORD index) {
+  if (!calls.needed) return true;
+  if (calls.enum_value == nullptr) return false;
+  std::vector<wchar_t> name(16384);  // the longest value name, and its NUL
+  std::vector<BYTE> data(2048);
+  for (;;) {
+    DWORD name_length = static_cast<DWORD>(name.size());
+    DWORD data_size = static_cast<DWORD>(data.size());
+    DWORD type = 0;
+    const LONG status = calls.enum_value(key, index, name.data(), &name_length, nullptr, &type,
+                                         data.data(), &data_size);
+    if (status == ERROR_MORE_DATA && data.size() < data_size) {
+      data.resize(data_size);
+      continue;
+    }
+    if (status != ERROR_SUCCESS || !AnsiExact(name.data(), static_cast<int>(name_length))) {
+      return false;
+    }
+    if (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ) return true;
+    if (data_size % 2 != 0) return false;  // no whole Unicode text
+    std::vector<wchar_t> text(data_size / 2);
+    std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(data_size),
+              reinterpret_cast<BYTE*>(text.data()));
+    return AnsiExact(text.data(), static_cast<int>(text.size()));
+  }
+}
+
 class Win32Registry : public Registry {
  public:
   Win32Registry() = default;
@@ -76,6 +163,10 @@ class Win32Registry : public Registry {
         continue;
       }
       if (status != ERROR_SUCCESS) break;
+      if (!ExactKeyName(wide_, key, index)) {
+        status = ERROR_NO_UNICODE_TRANSLATION;
+        break;
+      }
       std::string name(buffer.data(), length);
       const std::string below = path.empty() ? name : std::string(path).append("\\").append(name);
       if (!IsLink(below)) found.push_back(std::move(name));
@@ -109,6 +200,10 @@ class Win32Registry : public Registry {
         continue;
       }
       if (status != ERROR_SUCCESS) break;
+      if (!ExactValue(wide_, key, index)) {
+        status = ERROR_NO_UNICODE_TRANSLATION;
+        break;
+      }
       RegistryValue value{std::string(name.data(), name_length), type,
                           std::string(reinterpret_cast<const char*>(data.data()), data_size)};
       if (type == REG_SZ && !value.data.empty() && value.data.back() == '\0') {
@@ -180,6 +275,15 @@ class Win32Registry : public Registry {
                           static_cast<DWORD>(text.size()) + 1) == ERROR_SUCCESS;
   }
 
+  std::string Owner() override {
+    char computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = sizeof computer;
+    const std::string machine = GetComputerNameA(computer, &size) != 0 ? computer : "";
+    std::string user = IsNt() ? UserSid() : std::string();
+    if (user.empty()) user = LogonName();
+    return user.empty() ? std::string() : machine + "-" + user;
+  }
+
   bool Flush() override {
     return RegFlushKey(current_ != nullptr ? current_ : HKEY_CURRENT_USER) == ERROR_SUCCESS;
   }
@@ -219,6 +323,59 @@ class Win32Registry : public Registry {
     return found;
   }
 
+  // The logon name (GetUserNameA); empty when nobody logged on.
+  static std::string LogonName() {
+    char name[257] = {};
+    DWORD size = sizeof name;
+    return GetUserNameA(name, &size) != 0 ? name : "";
+  }
+
+  // The security identifier of the process's user in its text form
+  // ("S-1-5-21-..."), from its documented layout: revision, count of
+  // subauthorities, a 48-bit authority most significant byte first, then
+  // each 32-bit subauthority. Empty when it cannot be read. The calls are
+  // looked up, as for the W calls: only NT has them.
+  static std::string UserSid() {
+    using OpenProcessTokenFunction = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
+    using GetTokenInformationFunction =
+        BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD);
+    const HMODULE advapi = GetModuleHandleA("advapi32.dll");
+    if (advapi == nullptr) return "";
+    const auto open_token = reinterpret_cast<OpenProcessTokenFunction>(
+        reinterpret_cast<void*>(GetProcAddress(advapi, "OpenProcessToken")));
+    const auto token_information = reinterpret_cast<GetTokenInformationFunction>(
+        reinterpret_cast<void*>(GetProcAddress(advapi, "GetTokenInformation")));
+    HANDLE token = nullptr;
+    if (open_token == nullptr || token_information == nullptr ||
+        open_token(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) {
+      return "";
+    }
+    // TOKEN_USER, then the SID it points at; DWORDs, for their alignment.
+    DWORD buffer[128] = {};
+    DWORD size = 0;
+    const BOOL read = token_information(token, TokenUser, buffer, sizeof buffer, &size);
+    CloseHandle(token);
+    if (read == 0) return "";
+    const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer);
+    const auto* sid = static_cast<const BYTE*>(user->User.Sid);
+    const auto* end = reinterpret_cast<const BYTE*>(buffer) + sizeof buffer;
+    if (sid < reinterpret_cast<const BYTE*>(buffer) || sid + 8 > end ||
+        sid + 8 + 4 * sid[1] > end) {
+      return "";
+    }
+    std::uint64_t authority = 0;
+    for (int i = 2; i < 8; ++i) authority = authority << 8 | sid[i];
+    std::string text = "S-" + std::to_string(sid[0]) + "-" + std::to_string(authority);
+    for (int i = 0; i < sid[1]; ++i) {
+      const BYTE* part = sid + 8 + 4 * i;
+      const std::uint32_t number = static_cast<std::uint32_t>(part[0]) | part[1] << 8 |
+                                   part[2] << 16 | static_cast<std::uint32_t>(part[3]) << 24;
+      text += "-" + std::to_string(number);
+    }
+    return text;
+  }
+
+  WideCalls wide_ = LookUpWideCalls();
   HKEY current_ = nullptr;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/platform_contract.h"
 #include "platform/posix/registry_store.h"
 #include "platform/system_platform.h"
+#include "support/registry_text.h"
 #include "support/temp_dir.h"
 
 #ifndef PENDRAKE_CHILD_PROBE
@@ -107,9 +108,7 @@ class PosixWorld : public PlatformWorld {
   std::optional<RegistryValue> ReadValue(const std::string& key, const std::string& name) override {
     const std::optional<RegistryTree> tree = Store();
     if (!tree) return std::nullopt;
-    const RegistryValue* value = tree->FindValue(key, name);
-    if (value == nullptr) return std::nullopt;
-    return *value;
+    return ValueIn(*tree, key, name);
   }
   bool KeyExists(const std::string& key) override {
     const std::optional<RegistryTree> tree = Store();
@@ -122,7 +121,7 @@ class PosixWorld : public PlatformWorld {
     ASSERT_TRUE(tree->CreateKey(key));
     ASSERT_TRUE(tree->SetValue(key, value));
     fs::create_directories(fs::path(path).parent_path());
-    WriteWholeFile(path, WriteRegedit4(*tree));
+    WriteWholeFile(path, Regedit4Text(*tree));
   }
   // Each world has a store of its own.
   void CleanRegistry(const std::string& /*key*/) override {}

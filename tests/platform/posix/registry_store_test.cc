@@ -17,6 +17,7 @@
 #include "setup/mount_table.h"
 #include "setup/registry_backup.h"
 #include "support/mount_table_entries.h"
+#include "support/registry_text.h"
 #include "support/temp_dir.h"
 
 namespace pendrake {
@@ -105,15 +106,9 @@ TEST_F(RegistryStoreTest, ADeepOldTreeGoesWholeAndOtherKeysStayAsTheyWere) {
 
   WriteMountTable(*platform_, InstallDir("pendrake"));
 
-  const std::optional<RegistryTree> tree = ParseRegedit4(ReadWholeFile(store_));
-  ASSERT_TRUE(tree.has_value());
-  std::optional<RegistryTree> expected = ParseRegedit4(MountTableText(InstallDir("pendrake")));
-  ASSERT_TRUE(expected.has_value());
-  expected->CreateKey("Software\\Other");
-  expected->SetValue("Software\\Other", RegistryValue{"path", kRegString, "D:\\x \"y\" \xe9"});
-  expected->SetValue("Software\\Other",
-                     RegistryValue{"flags", kRegBinary, std::string("\x00\xff", 2)});
-  EXPECT_EQ(WriteRegedit4(*expected), WriteRegedit4(*tree));
+  // The store as the test writes it itself: every key once, parents first,
+  // the keys beside the tree with their lines as they were.
+  EXPECT_EQ(MountTableText(InstallDir("pendrake")) + outside, ReadWholeFile(store_));
 }
 
 TEST_F(RegistryStoreTest, ADamagedStoreIsNeverWritten) {
@@ -121,10 +116,13 @@ TEST_F(RegistryStoreTest, ADamagedStoreIsNeverWritten) {
   // Whole lines, so no section was cut short: the text is no export.
   const std::string damaged = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n\"cut\r\n";
   WriteWholeFile(store_, damaged);
-  // It cannot be read either, so no copy of the old tree can be kept.
-  EXPECT_FALSE(WriteMountTable(*platform_, InstallDir("tools")));
+  // It cannot be read either, so no copy of the old tree can be kept, and
+  // the table cannot be written.
+  std::string name;
+  EXPECT_FALSE(SaveRegistryBackup(*platform_, kTree, InstallDir("tools"), &name));
+  EXPECT_THROW(WriteMountTable(*platform_, InstallDir("tools")), Failure);
   EXPECT_EQ(damaged, ReadWholeFile(store_));
-  EXPECT_FALSE(fs::exists(dir_.path() / "tools" / kRegistryBackupName));
+  EXPECT_FALSE(fs::exists(dir_.path() / "tools" / name));
 }
 
 // A run killed before its store was written leaves the old store as it
@@ -205,8 +203,8 @@ TEST_F(RegistryStoreTest, AUsersStoreWithoutAFinalLineBreakKeepsItsLastLine) {
     EXPECT_TRUE(after->HasKey(c.key));
     EXPECT_TRUE(after->HasKey("Software\\Mine"));
     if (c.value != nullptr) {
-      ASSERT_NE(nullptr, after->FindValue(c.key, c.value));
-      EXPECT_EQ(before->FindValue(c.key, c.value)->data, after->FindValue(c.key, c.value)->data);
+      ASSERT_TRUE(ValueIn(*after, c.key, c.value));
+      EXPECT_EQ(ValueIn(*before, c.key, c.value)->data, ValueIn(*after, c.key, c.value)->data);
     }
   }
 }
@@ -221,13 +219,13 @@ TEST_F(RegistryStoreTest, TheStoreIsWrittenWholeWhenFlushedAndAtItsEnd) {
   ASSERT_TRUE(registry->Flush());
   std::optional<RegistryTree> tree = ParseRegedit4(ReadWholeFile(store_));
   ASSERT_TRUE(tree.has_value());
-  ASSERT_NE(nullptr, tree->FindValue("Software\\Mine", "native"));
-  EXPECT_EQ("C:\\", tree->FindValue("Software\\Mine", "native")->data);
+  ASSERT_TRUE(ValueIn(*tree, "Software\\Mine", "native"));
+  EXPECT_EQ("C:\\", ValueIn(*tree, "Software\\Mine", "native")->data);
   ASSERT_TRUE(registry->WriteString("later", "x"));
   registry.reset();
   tree = ParseRegedit4(ReadWholeFile(store_));
   ASSERT_TRUE(tree.has_value());
-  EXPECT_NE(nullptr, tree->FindValue("Software\\Mine", "later"));
+  EXPECT_TRUE(ValueIn(*tree, "Software\\Mine", "later"));
   EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}),
             FilesBesideTheStore());
 }
@@ -303,11 +301,12 @@ TEST_F(RegistryStoreTest, AStoreThatCannotBeReachedIsNoEmptyTree) {
     EXPECT_EQ(KeyRead::kFailed, registry->ListValues(kTree, &values)) << c.name;
     EXPECT_EQ(KeyRead::kFailed, registry->ListSubkeys("", &names)) << c.name;
     EXPECT_FALSE(registry->CreateKey(kTree)) << c.name;
-    EXPECT_EQ(std::nullopt, RegistryBackupText(*registry, kTree)) << c.name;
+    EXPECT_EQ(std::nullopt, RegistryBackupText(*registry, kTree, LeadBytes())) << c.name;
     EXPECT_FALSE(registry->StoreName().empty()) << c.name;
   }
-  EXPECT_FALSE(WriteMountTable(*platform_, InstallDir("tools")));
-  EXPECT_FALSE(fs::exists(dir_.path() / "tools" / "registry-before-install.reg"));
+  std::string name;
+  EXPECT_FALSE(SaveRegistryBackup(*platform_, kTree, InstallDir("tools"), &name));
+  EXPECT_FALSE(fs::exists(dir_.path() / "tools" / name));
 }
 
 TEST_F(RegistryStoreTest, ConcurrentInstallersLeaveOneWholeTable) {

@@ -168,7 +168,7 @@ TEST_F(Win9xTest, SameDirectoryKnowsADirectoryInEverySpellingByName) {
 // value is set, before the next step.
 TEST_F(Win9xTest, TheMountTableIsFlushedAfterItsLastValue) {
   ASSERT_TRUE(CreateDirectoryA("tools", nullptr));
-  ASSERT_TRUE(WriteMountTable(*platform_, platform_->FullPath("tools")));
+  WriteMountTable(*platform_, platform_->FullPath("tools"));
   const std::vector<std::string>& calls = win9x::Calls();
   std::vector<std::string> registry;
   std::copy_if(calls.begin(), calls.end(), std::back_inserter(registry),
