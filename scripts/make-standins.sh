@@ -33,20 +33,6 @@ else
   i686-w64-mingw32-g++ -std=c++17 -O2 -s -static -o "$dir/tar.exe" "$repo/tests/wine/tar_shim.cc"
 fi
 
-# pe_headers exe|dll: the headers that make a 32-bit Windows program or
-# DLL: "MZ" pointing at "PE\0\0" at 64, machine i386 (0x14c), an optional
-# header of 0xe0 bytes, an executable image (and a DLL for dll), PE32 (0x10b).
-pe_headers() {
-  printf 'MZ'
-  head -c 58 /dev/zero
-  printf '\100\000\000\000PE\000\000\114\001'
-  head -c 14 /dev/zero
-  printf '\340\000'
-  if [ "$1" = dll ]; then printf '\002\041'; else printf '\002\001'; fi
-  printf '\013\001'
-  head -c 222 /dev/zero
-  printf 'stand-in %s for trying the release kit\n' "$1"
-}
-pe_headers exe >"$dir/bzip2.exe"
-pe_headers dll >"$dir/cygwinb19.dll"
+"$repo/scripts/pe-stand-in.sh" exe "$dir/bzip2.exe" "for trying the release kit"
+"$repo/scripts/pe-stand-in.sh" dll "$dir/cygwinb19.dll" "for trying the release kit"
 echo "$dir: tar.exe, bzip2.exe, cygwinb19.dll (stand-ins)"

@@ -205,16 +205,4 @@ expect_no_entry() { [ ! -e "$1" ] || fail "unexpected $1"; }
 # i386, a PE32 optional header, the DLL flag for a DLL). The tests' tar.exe
 # never runs bzip2.exe (GNU tar finds the system's bzip2) nor loads
 # cygwinb19.dll, so their headers are all the release kit can check.
-pe_stand_in() {
-  {
-    printf 'MZ'
-    head -c 58 /dev/zero
-    printf '\100\000\000\000PE\000\000\114\001'
-    head -c 14 /dev/zero
-    printf '\340\000'
-    if [ "$1" = dll ]; then printf '\002\041'; else printf '\002\001'; fi
-    printf '\013\001'
-    head -c 222 /dev/zero
-    printf 'stand-in %s for the tests\n' "$1"
-  } >"$2"
-}
+pe_stand_in() { "$repo/scripts/pe-stand-in.sh" "$1" "$2" "for the tests"; }
