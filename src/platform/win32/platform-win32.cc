@@ -483,7 +483,7 @@ class Win32Platform : public Platform {
   std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) override {
     const std::optional<FileStamp> stamp = EntryStamp(path);
     if (!stamp || stamp->size > limit) return std::nullopt;
-    std::optional<std::string> text = files_.ReadWhole(path);
+    std::optional<std::string> text = files_.ReadWhole(path, limit);
     // It grew meanwhile.
     if (text && text->size() > limit) return std::nullopt;
     return text;
