@@ -21,6 +21,11 @@
 #    (bench/do_nothing_tar.cc), against a plain Windows program that starts
 #    the same children the same way (bench/spawn_children_win32.cc), runs
 #    interleaved in one fresh 32-bit prefix with one wineserver kept alive.
+# 6. An up-to-date logon: the shipped program run from a distribution on a
+#    drive of type network (N:) into an install directory where everything
+#    is installed already, so that it has nothing to do, against a plain
+#    Windows program that starts and ends (bench/spawn_children_win32.cc
+#    starting no child), from the same drive, runs interleaved.
 # Not a test: it reports figures and judges nothing.
 set -euo pipefail
 
@@ -50,6 +55,7 @@ g++ -O2 -std=c++17 -I src -o "$work/store_floor" bench/store_floor.cc src/platfo
   src/platform/regedit4_line.cc src/platform/hex_text.cc
 i686-w64-mingw32-g++ -O2 -std=c++17 -static -s -o "$work/do_nothing_tar.exe" bench/do_nothing_tar.cc
 i686-w64-mingw32-g++ -O2 -std=c++17 -static -s -o "$work/spawn_children_win32.exe" bench/spawn_children_win32.cc
+i686-w64-mingw32-g++ -O2 -std=c++17 -static -s -o "$work/drive_type.exe" tests/wine/drive_type.cc
 
 now() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -265,6 +271,67 @@ echo "  plain program (ms): $(for t in "${wine_bare[@]}"; do printf '%s ' "$(ms 
 wine_fixed_ms=$(printf '%s\n' "${wine_fixed[@]}" | median)
 wine_bare_ms=$(printf '%s\n' "${wine_bare[@]}" | median)
 
+echo "Measuring an up-to-date logon from a network drive under 32-bit Wine..."
+# The distribution again, as drive N: of type network. Wine reports a newly
+# set drive type some seconds late: the runs wait until it says network.
+ndist="$work/netdist"
+mkdir -p "$ndist"
+cp "$wdist/install.exe" "$wdist/tar.exe" "$wdist/bzip2.exe" "$wdist/cygwinb19.dll" "$ndist/"
+cp "$work/spawn_children_win32.exe" "$ndist/plain.exe"
+for archive in "${archives[@]}"; do : >"$ndist/$archive"; done
+ln -sfn "$ndist" "$WINEPREFIX/dosdevices/n:"
+"$wine" reg add 'HKLM\Software\Wine\Drives' /v n: /d network /f </dev/null >/dev/null 2>&1
+# shellcheck source=tests/wine/drive-type.sh
+source "$repo/tests/wine/drive-type.sh"
+wait_drive_type "$work/drive_type.exe" "N:\\" 4 >&2 ||
+  { echo "bench: N: is not reported as a network drive" >&2; exit 1; }
+# The first logon installs (the tools bin directory made first, as the
+# archives would make it) and notes what it installed; every later one has
+# nothing to do.
+rm -rf "$winst"
+mkdir -p "$winst/pendrake/bin"
+(cd "$ndist" && "$wine" 'N:\install.exe' 'C:\inst' >"$work/wine-out" 2>&1) || true
+[ "$(tail -n 1 "$work/wine-out" | tr -d '\r')" = "Install Complete" ] ||
+  { cat "$work/wine-out" >&2; echo "bench: the first logon did not complete" >&2; exit 1; }
+logon_run() {
+  start=$(now)
+  wine_status=0
+  (cd "$ndist" && "$wine" 'N:\install.exe' 'C:\inst' >"$work/wine-out" 2>&1) || wine_status=$?
+  took=$(($(now) - start))
+  if [ "$wine_status" -ne 0 ] ||
+    [ "$(tail -n 1 "$work/wine-out" | tr -d '\r')" != 'pendrake is installed in C:\inst: nothing new to install.' ]; then
+    cat "$work/wine-out" >&2
+    echo "bench: the up-to-date logon ended otherwise, with status $wine_status" >&2
+    exit 1
+  fi
+}
+plain_run() {
+  start=$(now)
+  (cd "$ndist" && "$wine" 'N:\plain.exe' 0 >"$work/wine-out" 2>&1) ||
+    { echo "bench: the plain Windows program failed under Wine" >&2; exit 1; }
+  took=$(($(now) - start))
+}
+logon_run
+plain_run
+logon_times=()
+plain_times=()
+for pair in $(seq 1 "$wine_runs"); do
+  if [ $((pair % 2)) -eq 0 ]; then
+    plain_run
+    plain_times+=("$took")
+  fi
+  logon_run
+  logon_times+=("$took")
+  if [ $((pair % 2)) -eq 1 ]; then
+    plain_run
+    plain_times+=("$took")
+  fi
+done
+echo "  up-to-date logon (ms): $(for t in "${logon_times[@]}"; do printf '%s ' "$(ms "$t")"; done)"
+echo "  plain program (ms):    $(for t in "${plain_times[@]}"; do printf '%s ' "$(ms "$t")"; done)"
+logon_ms=$(printf '%s\n' "${logon_times[@]}" | median)
+plain_ms=$(printf '%s\n' "${plain_times[@]}" | median)
+
 echo
 echo "pendrake installer benchmark, $(date -u +%Y-%m-%d), $(nproc) cores, median of $runs (fixed cost: of $((runs * 4)); stores: of $((runs * 2)))"
 printf '%-44s %10s ms\n' "install.exe, ${#archives[@]} archives, ~$expanded MB:" "$(ms "$installer_ms")"
@@ -292,3 +359,8 @@ echo "The shipped program (build/windows-i686/install.exe) under 32-bit $wine_ve
 printf '%-44s %10s ms\n' "install.exe with a tar.exe that does nothing:" "$(ms "$wine_fixed_ms")"
 printf '%-44s %10s ms\n' "plain Windows program, the same ${#archives[@]} children:" "$(ms "$wine_bare_ms")"
 awk -v a="$wine_fixed_ms" -v b="$wine_bare_ms" 'BEGIN { printf "%-44s %10.3f\n", "ratio:", a / b }'
+echo
+echo "An up-to-date logon from a network drive under 32-bit $wine_version, median of $wine_runs:"
+printf '%-44s %10s ms\n' "install.exe with nothing new to install:" "$(ms "$logon_ms")"
+printf '%-44s %10s ms\n' "a plain Windows program that starts and ends:" "$(ms "$plain_ms")"
+awk -v a="$logon_ms" -v b="$plain_ms" 'BEGIN { printf "%-44s %10.3f (target: at most 1.5)\n", "ratio:", a / b }'

@@ -23,14 +23,22 @@ bool IsArchiveName(const std::string& name) {
 
 }  // namespace
 
+ArchiveSearch::ArchiveSearch(Platform& platform, const std::string& directory)
+    : search_(platform.FindFirstFile(directory + "*.bz2")) {}
+
+bool ArchiveSearch::Next(std::string* name) {
+  while (search_ && search_->Next(name)) {
+    if (IsArchiveName(*name)) return true;
+  }
+  return false;
+}
+
 void FindArchives(Platform& platform, const std::string& directory, ArchiveList* list) {
   std::int32_t stored = 0;
-  std::unique_ptr<DirectorySearch> search = platform.FindFirstFile(directory + "*.bz2");
+  ArchiveSearch search(platform, directory);
   std::string name;
   // Eleven names at most, and no entry asked for after the eleventh.
-  while (search && stored < MaxArchives && search->Next(&name)) {
-    if (IsArchiveName(name)) list->Names[stored++] = name;
-  }
+  while (stored < MaxArchives && search.Next(&name)) list->Names[stored++] = name;
   list->Count = stored;
 }
 

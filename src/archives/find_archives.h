@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -19,10 +20,24 @@ struct ArchiveList {
   std::int32_t Count = 0;
 };
 
-/// Fills `list` with the names of the entries of `directory` whose names end
-/// in ".bz2" (in any letter case), at most MaxArchives of them. `directory`
-/// ends in a path delimiter; the pattern is appended to it as it is. Reports
-/// nothing: a directory that cannot be read gives an empty list.
+/// The archives of a directory, one by one, in the order of the directory
+/// search: entries whose names end in ".bz2" (in any letter case).
+class ArchiveSearch {
+ public:
+  /// Starts the search in `directory`, which ends in a path delimiter; the
+  /// pattern is appended to it as it is.
+  ArchiveSearch(Platform& platform, const std::string& directory);
+  /// Moves to the next archive and stores its bare name; false when none is
+  /// left (or the directory cannot be read). Asks for no entry beyond it.
+  bool Next(std::string* name);
+
+ private:
+  std::unique_ptr<DirectorySearch> search_;
+};
+
+/// Fills `list` with the names of the first MaxArchives archives of
+/// `directory` (ArchiveSearch). Reports nothing: a directory that cannot be
+/// read gives an empty list.
 void FindArchives(Platform& platform, const std::string& directory, ArchiveList* list);
 
 }  // namespace pendrake

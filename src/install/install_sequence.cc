@@ -1,6 +1,7 @@
 #include "install/install_sequence.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <vector>
@@ -11,10 +12,14 @@
 #include "common/failure.h"
 #include "install/command_line.h"
 #include "install/failure_report.h"
+#include "install/new_archives.h"
 #include "install/placed_files.h"
+#include "install/run_steps.h"
+#include "install/up_to_date.h"
 #include "platform/paths.h"
 #include "setup/environment_script.h"
 #include "setup/install_files.h"
+#include "setup/installed_archives.h"
 #include "setup/mount_table.h"
 #include "setup/registry_backup.h"
 
@@ -22,8 +27,6 @@ namespace pendrake {
 namespace {
 
 const char kInstalledSuffix[] = ".installed";
-// The last line of a run that stopped before it changed anything.
-const char kNothingChanged[] = "Nothing was changed.";
 
 void ShowUsage(Console& console, Platform& platform) {
   console.WriteLine("Usage:");
@@ -37,13 +40,22 @@ void ShowUsage(Console& console, Platform& platform) {
   platform.ReadConsoleLine();
 }
 
+// How long a run waits for another to end: five minutes, more than a whole
+// first install takes from a share on the slowest machine served, so that
+// only a run that hangs is given up on, and little enough that a logon
+// behind a hung run still ends.
+const std::uint32_t kRunLockWaitMilliseconds = 5 * 60 * 1000;
+
 // One run at a time changes the machine: a second one says why it stands
-// still, then goes on with what the first left.
-void TakeRunLock(Console& console, Platform& platform) {
-  if (platform.TakeRunLock(false) != RunLock::kBusy) return;
+// still, then goes on with what the first left. False when the other run
+// did not end within the wait: this one changes nothing.
+bool TakeRunLock(Console& console, Platform& platform) {
+  if (platform.TakeRunLock(0) != RunLock::kBusy) return true;
   console.WriteLine("Waiting for another install to finish...");
   console.Flush();
-  platform.TakeRunLock(true);
+  if (platform.TakeRunLock(kRunLockWaitMilliseconds) != RunLock::kBusy) return true;
+  console.WriteLine("Another install has not finished after 5 minutes.");
+  return false;
 }
 
 // Every file the run takes by bare name from the current directory. Missing
@@ -106,18 +118,6 @@ std::string FullInstallDir(Platform& platform, const std::string& install_dir) {
   return full;
 }
 
-// Why the old settings tree was not saved: a registry that cannot be read
-// at all (on Linux, a store with no home, or one whose directory cannot be
-// made) is named, as is otherwise the file its copy goes to.
-std::string UnsavedTreeLine(Platform& platform, const std::string& backup_file) {
-  const std::unique_ptr<Registry> registry = platform.OpenRegistry();
-  std::vector<RegistryValue> values;
-  if (registry->ListValues("Software", &values) == KeyRead::kFailed) {
-    return "Unable to read the registry entries from " + registry->StoreName();
-  }
-  return "Unable to save the registry entries to " + backup_file;
-}
-
 // An archive is marked installed only once everything it needs around it
 // is in place, so a run that stops before then, or ends incomplete, leaves
 // its archives for the next run; one that did not expand stays unmarked
@@ -138,13 +138,23 @@ int InstallSequence(Console& console, Platform& platform) {
     ShowUsage(console, platform);
     return 0;
   }
-  TakeRunLock(console, platform);
+  if (!TakeRunLock(console, platform)) {
+    console.WriteLine(kNothingChanged);
+    return 1;
+  }
 
   const std::string ProgramDir =
       DirectoryPart(platform.ProgramFilePath(), platform.AnsiLeadBytes());
-  ArchiveList archives;
-  FindArchives(platform, ProgramDir, &archives);
+  const std::string& InstallDir = arguments[0];
+  const std::string full_dir = FullInstallDir(platform, InstallDir);
+  const NewArchives found = FindNewArchives(platform, ProgramDir, full_dir);
+  const ArchiveList& archives = found.List;
   if (archives.Count < 1) {
+    // The note names what is installed there: this user may still lack the
+    // mount table.
+    if (found.Note.state == InstalledNote::State::kRead && !found.Note.archives.empty()) {
+      return EndInstalledAlready(console, platform, InstallDir, full_dir);
+    }
     console.WriteLine("Unable to find install files(*.bz2)!");
     return 0;
   }
@@ -158,7 +168,6 @@ int InstallSequence(Console& console, Platform& platform) {
     return 1;
   }
 
-  const std::string& InstallDir = arguments[0];
   if (!UsableInstallDir(InstallDir, platform.AnsiLeadBytes())) {
     console.WriteLine("Unable to install to " + InstallDir +
                       ": name the directory plainly, such as C:\\TOOLS");
@@ -174,30 +183,10 @@ int InstallSequence(Console& console, Platform& platform) {
     console.WriteLine(kNothingChanged);
     return 1;
   }
-  const std::string full_dir = FullInstallDir(platform, InstallDir);
   // Every file the run makes beside another is recorded there first, and
-  // what a killed run recorded is tidied now; this user's copy of the
-  // settings tree is among the files placed.
-  const std::string owner_backup = RegistryBackupName(platform.OpenRegistry()->Owner());
-  if (!platform.BeginRecord(full_dir,
-                            PlacedFiles(full_dir, owner_backup, platform.AnsiLeadBytes()))) {
-    console.WriteLine("Unable to keep a record of the install in " + InstallDir);
-    console.WriteLine(kNothingChanged);
-    return 1;
-  }
-
-  console.WriteLine("Creating Registry Entries...");
-  // What the mount table replaces can be put back: this user's tree as it
-  // was before their first install is kept first. Without that copy the
-  // old tree stays.
-  std::string backup_name;
-  if (!SaveRegistryBackup(platform, kSettingsTreePath, full_dir, &backup_name)) {
-    console.WriteLine(
-        UnsavedTreeLine(platform, PathIn(InstallDir, backup_name, platform.AnsiLeadBytes())));
-    console.WriteLine(kNothingChanged);
-    return 1;
-  }
-  WriteMountTable(platform, full_dir);
+  // what a killed run recorded is tidied now.
+  if (!BeginRunRecord(console, platform, InstallDir, full_dir)) return 1;
+  if (!CreateRegistryEntries(console, platform, InstallDir, full_dir)) return 1;
 
   console.WriteLine("Creating SETENV.BAT...");
   // The run goes on without it, but is not complete: the user would be
@@ -208,10 +197,15 @@ int InstallSequence(Console& console, Platform& platform) {
   const std::string RuntimeDir = ToRuntimePath(platform, full_dir);
   console.WriteLine("Uncompressing to " + InstallDir);
   std::vector<std::string> expanded;
+  // Those of them whose size and time were read, for the note.
+  std::vector<InstalledArchive> noted;
   for (int i = 0; i < archives.Count; ++i) {
     const std::string& name = archives.Names[i];
     console.WriteLine("Installing : " + name);
-    if (ExpandArchive(console, platform, RuntimeDir, name)) expanded.push_back(name);
+    if (!ExpandArchive(console, platform, RuntimeDir, name)) continue;
+    expanded.push_back(name);
+    const std::optional<FileStamp>& stamp = found.Stamps[static_cast<std::size_t>(i)];
+    if (stamp) noted.push_back(InstalledArchive{name, *stamp});
   }
 
   console.WriteLine("Copying install files to " + InstallDir);
@@ -221,6 +215,10 @@ int InstallSequence(Console& console, Platform& platform) {
     all_copied = CopyInstallFile(console, platform, file, file, tools_bin_dir) && all_copied;
   }
 
+  // The note, like the marks, names only what is installed with everything
+  // around it; it is put in place whole while the record still names its
+  // temporary.
+  if (script_written && all_copied) WriteInstalledNote(platform, found.NotePath, found.Note, noted);
   // Every file is in place or was never made: the record goes first, so
   // that a run killed after its marks leaves nothing of ours.
   platform.EndRecord();
@@ -231,6 +229,12 @@ int InstallSequence(Console& console, Platform& platform) {
   if (expanded.size() != static_cast<std::size_t>(archives.Count) || !script_written ||
       !all_copied) {
     console.WriteLine("Install Incomplete");
+    return 1;
+  }
+  // More archives than one run takes: the next run installs the rest.
+  if (found.More) {
+    console.WriteLine("More archives remain than one install takes.");
+    console.WriteLine("Run install again to install them.");
     return 1;
   }
   console.WriteLine("Install Complete");

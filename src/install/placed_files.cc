@@ -1,6 +1,7 @@
 #include "install/placed_files.h"
 
 #include "setup/environment_script.h"
+#include "setup/installed_archives.h"
 #include "setup/registry_backup.h"
 
 namespace pendrake {
@@ -12,6 +13,7 @@ std::vector<std::string> PlacedFiles(const std::string& install_dir,
   std::vector<std::string> files = {
       EnvironmentScriptPath(install_dir),
       PathIn(install_dir, registry_backup, lead),
+      InstalledNotePath(install_dir, lead),
   };
   for (const char* file : kInstallFiles) files.push_back(ToolsBinDir(install_dir) + "\\" + file);
   return files;

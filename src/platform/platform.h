@@ -18,7 +18,8 @@
 // - A path answers empty when there is none: an existing path is never
 //   empty (ProgramFilePath, FullPath, ShortPath).
 // - Any other answer that may be missing, and whose empty or zero form is a
-//   real answer, is an std::optional (ToOemText, EntryDate, OpenedFileDate).
+//   real answer, is an std::optional (ToOemText, EntryDate, EntryStamp,
+//   ReadSmallFile, OpenedFileDate).
 // - An open search is a std::unique_ptr, null when nothing matched. The
 //   registry object is always made; its operations fail when the registry
 //   cannot be used.
@@ -30,6 +31,7 @@
 #ifndef PENDRAKE_PLATFORM_PLATFORM_H_
 #define PENDRAKE_PLATFORM_PLATFORM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -114,6 +116,19 @@ class Registry {
   virtual std::string StoreName() = 0;
 };
 
+/// What tells one version of a file from another, as a directory search
+/// gives it: its size, and its last-write time as the file system keeps it
+/// (in 100-nanosecond steps since 1601, UTC, so that no change of the
+/// clock's time zone or daylight saving time moves it).
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::uint64_t written = 0;
+  bool operator==(const FileStamp& other) const {
+    return size == other.size && written == other.written;
+  }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
 /// What stands at a path.
 enum class EntryKind { kMissing, kFile, kDirectory };
 
@@ -166,9 +181,10 @@ class Platform {
   /// Takes the lock by which one installer run at a time changes this
   /// machine (a named mutex; on POSIX an flock beside the registry store).
   /// It is held until the platform goes, and the system lets go of a killed
-  /// run's. Without `wait`, answers kBusy at once when another run holds it;
-  /// with it, waits until that run has ended.
-  virtual RunLock TakeRunLock(bool wait) = 0;
+  /// run's. When another run holds it, waits until that run has ended, at
+  /// most `wait_milliseconds` (0: not at all), and answers kBusy when it
+  /// has not.
+  virtual RunLock TakeRunLock(std::uint32_t wait_milliseconds) = 0;
   /// Renames a file, never replacing an existing entry (MoveFileA). The
   /// installer passes the bare names a directory search gave; they are used
   /// as they are.
@@ -211,6 +227,14 @@ class Platform {
   /// (FindFirstFileA); nothing when there is no such entry, it is a
   /// directory, or its date cannot be held.
   virtual std::optional<std::uint32_t> EntryDate(const std::string& path) = 0;
+  /// The size and last-write time of the file `path` as a directory search
+  /// finds it (FindFirstFileA); nothing when there is no such file or it is
+  /// a directory.
+  virtual std::optional<FileStamp> EntryStamp(const std::string& path) = 0;
+  /// The whole file `path`, when it is a file of at most `limit` bytes;
+  /// nothing when there is no such file, it cannot be read whole, or it is
+  /// larger, which is never read.
+  virtual std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) = 0;
   /// The date of the existing file `path`, opened for reading (CreateFileA,
   /// GetFileTime); nothing when it cannot be opened or dated.
   virtual std::optional<std::uint32_t> OpenedFileDate(const std::string& path) = 0;

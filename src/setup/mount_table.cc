@@ -1,6 +1,7 @@
 #include "setup/mount_table.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "common/failure.h"
 
@@ -47,6 +48,22 @@ void SetString(Registry& registry, const char* name, const std::string& text) {
 }
 
 }  // namespace
+
+bool HasMountTable(Platform& platform, const std::string& install_dir) {
+  std::unique_ptr<Registry> registry = platform.OpenRegistry();
+  for (const MountEntry& entry : kMountTable) {
+    std::vector<RegistryValue> values;
+    if (registry->ListValues(FromRoot(entry.key), &values) != KeyRead::kRead) return false;
+    bool named = false;
+    for (const RegistryValue& value : values) {
+      named = named ||
+              (value.name == "native" && value.type == kRegString &&
+               (entry.native != nullptr ? value.data == entry.native : value.data == install_dir));
+    }
+    if (!named) return false;
+  }
+  return true;
+}
 
 void WriteMountTable(Platform& platform, const std::string& install_dir) {
   std::unique_ptr<Registry> registry = platform.OpenRegistry();

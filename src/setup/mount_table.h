@@ -20,6 +20,11 @@ inline constexpr char kSettingsTreePath[] = "Software\\Cygnus Solutions\\CYGWIN.
 /// before stays.
 void WriteMountTable(Platform& platform, const std::string& install_dir);
 
+/// Whether the current user's registry holds the five mount entries with
+/// the native paths WriteMountTable gives them for `install_dir` (the root
+/// entry naming it). False when they cannot be read.
+bool HasMountTable(Platform& platform, const std::string& install_dir);
+
 }  // namespace pendrake
 
 #endif  // PENDRAKE_SETUP_MOUNT_TABLE_H_

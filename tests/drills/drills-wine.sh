@@ -73,7 +73,9 @@ crash_every_call)
   grep -q 'keep    REG_SZ    yes' "$work/registry" || fail "the user's key is not in the listing"
   cp "$bin/cygwinb19.dll" "$work/old.dll"
   cp "$tools/setenv.bat" "$work/setenv.bat"
-  # The rerun copies every install file again, the runtime DLL changed.
+  # The rerun copies every install file again, the runtime DLL changed; the
+  # install directory's note goes, so that it installs everything again.
+  rm "$tools/installed-archives.txt"
   printf 'the next runtime DLL\n' >"$dist/cygwinb19.dll"
   touch -d '+1 hour' "$dist"/install.exe "$dist"/tar.exe "$dist"/bzip2.exe "$dist"/cygwinb19.dll
   restore_archives
@@ -138,15 +140,20 @@ crash_every_call)
     wait_for_tar
     whole_files "ended at call $point"
     left=$(find "$dist" -maxdepth 1 -name '*.bz2')
+    noted=no
+    [ -e "$tools/installed-archives.txt" ] && noted=yes
     run "$dist" "$tools_dir"
     expect_status "the run after call $point" 0 "$status"
-    if [ -n "$left" ]; then
+    if [ "$noted" = yes ]; then
+      # The note comes once everything else is in place, the marks after
+      # it: the install was complete, and the rerun has nothing to do.
+      expect_ending "pendrake is installed in $tools_dir: nothing new to install." \
+        "the run after call $point"
+      complete_before=$((complete_before + 1))
+    elif [ -n "$left" ]; then
       expect_ending "Install Complete" "the run after call $point"
     else
-      # Every archive was marked before the end, and the marks come last:
-      # the install was complete, and the rerun has nothing to do.
-      expect_ending "Unable to find install files(*.bz2)!" "the run after call $point"
-      complete_before=$((complete_before + 1))
+      fail "after call $point: the archives were marked, yet not noted"
     fi
     for file in setenv.bat pendrake/bin/cygwinb19.dll pendrake/bin/install.exe pendrake/bin/tar.exe \
       pendrake/bin/bzip2.exe; do
@@ -167,7 +174,7 @@ crash_every_call)
       break
     fi
   done
-  echo "crash points: $total, $complete_before of them after the last mark"
+  echo "crash points: $total, $complete_before of them after the note was in place"
   ;;
 
 *)

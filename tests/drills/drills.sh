@@ -386,7 +386,9 @@ crash_every_call)
   expect_status "the earlier install" 0 "$status"
   cp "$bin/cygwinb19.dll" "$work/old.dll"
   cp "$tools/setenv.bat" "$work/setenv.bat"
-  # The rerun copies every install file again, the runtime DLL changed.
+  # The rerun copies every install file again, the runtime DLL changed; the
+  # install directory's note goes, so that it installs everything again.
+  rm "$tools/installed-archives.txt"
   printf 'the next runtime DLL\n' >"$dist/cygwinb19.dll"
   touch -d '+1 hour' "$dist"/install.exe "$dist"/tar.exe "$dist"/bzip2.exe "$dist"/cygwinb19.dll
   restore_archives
@@ -431,17 +433,23 @@ crash_every_call)
     [ "$status" -eq 137 ] || fail "call $point: the run was not killed (status $status)"
     whole_files "killed at call $point"
     left=$(ls "$dist"/*.bz2 2>/dev/null || true)
+    noted=no
+    [ -e "$tools/installed-archives.txt" ] && noted=yes
     run "$dist" "$tools"
-    if [ -n "$left" ]; then
+    if [ "$noted" = yes ]; then
+      # The note comes once everything else is in place, the marks after
+      # it: the install was complete, and the rerun has nothing to do.
+      expect_status "the run after call $point" 0 "$status"
+      expect_ending "pendrake is installed in $tools: nothing new to install." \
+        "the run after call $point"
+      cmp -s "$bin/cygwinb19.dll" "$dist/cygwinb19.dll" ||
+        fail "after call $point: the archives were noted before the DLL was copied"
+    elif [ -n "$left" ]; then
       expect_status "the run after call $point" 0 "$status"
       expect_ending "Install Complete" "the run after call $point"
       cmp -s "$bin/cygwinb19.dll" "$dist/cygwinb19.dll" || fail "after call $point: the DLL is old"
     else
-      # Every archive was marked before the kill, and the marks come last:
-      # the install was complete, and the rerun has nothing to do.
-      expect_ending "Unable to find install files(*.bz2)!" "the run after call $point"
-      cmp -s "$bin/cygwinb19.dll" "$dist/cygwinb19.dll" ||
-        fail "after call $point: the archives were marked before the DLL was copied"
+      fail "after call $point: the archives were marked, yet not noted"
     fi
     whole_files "the run after call $point"
     [ "$(settings_sections "$store")" = "$expected_table" ] ||

@@ -123,6 +123,7 @@ case_killed_copy() {
       "$wine" "$dist/install.exe" "$(install_dir "$tools")" </dev/null >"$2" 2>&1)
   }
   restore_archives
+  rm -f "$(unix_dir "$tools")/installed-archives.txt"  # installs everything again
   status=0
   signalled_at_copy KILL /dev/null || status=$?
   expect_status "the killed run" 137 "$status"
@@ -130,7 +131,7 @@ case_killed_copy() {
   cmp -s <(big a) "$bin/cygwinb19.dll" || fail "the copy in place is not the old one whole"
   # The copy in place is the newer: it stays, and the leftover goes.
   touch -d '2022-01-01 12:00' "$bin/cygwinb19.dll"
-  restore_archives
+  again
   run "$dist" "$(install_dir "$tools")"
   expect_status "run after the kill" 0 "$status"
   grep -q $'^Newer cygwinb19.dll exists!\r$' "$work/out" || fail "the newer copy was not kept"
@@ -141,7 +142,7 @@ case_killed_copy() {
   # first copies its newer file in, and the second finds that copy newer
   # than its own file and keeps it. Neither takes the other's temporary.
   touch -d '2020-06-01 12:00' "$bin/cygwinb19.dll"
-  restore_archives
+  again
   cp -a "$dist" "$work/dist2"
   touch -d '2019-01-01 12:00' "$work/dist2/cygwinb19.dll"
   # Its own archive, so that the two expand different files.
@@ -210,7 +211,9 @@ case_cdrom() {
   # The release kit's CD image, as the shipper burns it: extracted, mounted
   # read-only and mapped as drive D: of type cdrom. From D:\ the user types
   # "install C:\TOOLS", later "D:\install C:\TOOLS"; both runs are complete
-  # and setenv.bat puts the tools on PATH.
+  # (the second after the note of what is installed was deleted, as an
+  # administrator forces a full reinstall) and setenv.bat puts the tools on
+  # PATH. A run after them has nothing new to install from the CD.
   command -v xorriso >/dev/null || { fail "xorriso is missing"; finish; }
   "$repo/scripts/make-dist.sh" "$work/shipped" "" "$tar_shim"
   # The kit takes only 32-bit Windows files; the shim's GNU tar runs the
@@ -237,6 +240,7 @@ case_cdrom() {
   # The tests' tar.exe runs GNU tar through a script the CD does not hold.
   export PENDRAKE_TAR_SCRIPT="Z:${repo//\//\\}\\tests\\wine\\tar-unix.sh"
   for typed in 'install C:\TOOLS' 'D:\install C:\TOOLS'; do
+    rm -f "$tools/installed-archives.txt"
     status=0
     (cd "$work" && "$wine" cmd /c "d: && cd \\ && $typed" </dev/null >"$work/out" 2>"$work/err") ||
       status=$?
@@ -246,6 +250,9 @@ case_cdrom() {
     expect_file "$tools/pendrake/bin/hello"
     expect_install_files "$work/cd" "$tools/pendrake/bin" "$typed"
   done
+  (cd "$work" && "$wine" cmd /c 'd: && cd \ && install C:\TOOLS' </dev/null >"$work/out" 2>&1) ||
+    fail "the run after them ended with a status"
+  expect_ending 'pendrake is installed in C:\TOOLS: nothing new to install.' "the run after them"
   path=$(in_cmd '@call C:\TOOLS\setenv.bat' '@set PATH' | grep -i '^path=' | head -n 1)
   case ${path:5} in
   'C:\TOOLS\pendrake\bin;'?*) ;;

@@ -68,9 +68,17 @@ case_full_run() {
 
   # A second run finds nothing left to install.
   run "$dist" "$(install_dir tools)"
-  { banner; crlf "Unable to find install files(*.bz2)!"; } >"$work/expected"
+  { banner; crlf "pendrake is installed in $(install_dir tools): nothing new to install."; } \
+    >"$work/expected"
   expect_same "second run" "$work/expected" "$work/out"
   expect_status "second run" 0 "$status"
+
+  # Into another directory, where nothing is installed: the marked
+  # archives are found no more.
+  run "$dist" "$(install_dir other)"
+  { banner; crlf "Unable to find install files(*.bz2)!"; } >"$work/expected"
+  expect_same "a run into another directory" "$work/expected" "$work/out"
+  expect_status "a run into another directory" 0 "$status"
 }
 
 case_damaged_archive() {
@@ -469,6 +477,8 @@ case_install_dir_forms() {
   [ "$s" = / ] || forms+=("$(install_dir tools | tr "\\\\" /)" "$(install_dir tools).")
   for typed in "${forms[@]}"; do
     restore_archives
+    # Each form installs everything again: the note of what is installed goes.
+    rm -f "$(unix_dir tools)/installed-archives.txt"
     run "$dist" "$typed"
     expect_status "'$typed'" 0 "$status"
     grep -qF "Creating $typed directory..." "$work/out" || fail "'$typed' was not shown as typed"
@@ -501,4 +511,118 @@ case_unreachable_store() {
   expect_status "with the store" 0 "$status"
   backup=$(saved_tree tools) || return
   grep -q '"top"="old"' "$backup" || fail "the user's tree was not saved"
+}
+
+# install_dir_state NAME: every entry of the install directory NAME with its
+# type, mode, size and time.
+install_dir_state() {
+  (cd "$(unix_dir "$1")" && find . -printf '%y %m %s %T@ %p\n' | LC_ALL=C sort)
+}
+
+case_logon() {
+  # Install at every logon: the first run installs, a later one finds
+  # nothing new and changes nothing; another user gets the mount table
+  # alone; without the note and the marks, everything is installed again.
+  local done_line
+  done_line="pendrake is installed in $(install_dir tools): nothing new to install."
+  run "$dist" "$(install_dir tools)"
+  expect_status "first logon" 0 "$status"
+  expect_ending "Install Complete" "first logon"
+  expect_file "$(unix_dir tools)/installed-archives.txt"
+  install_dir_state tools >"$work/files.before"
+  registry_dump >"$work/registry.before"
+
+  run "$dist" "$(install_dir tools)"
+  { banner; crlf "$done_line"; } >"$work/expected"
+  expect_same "second logon" "$work/expected" "$work/out"
+  expect_status "second logon" 0 "$status"
+  install_dir_state tools >"$work/files.after"
+  expect_same "the install directory after the second logon" "$work/files.before" \
+    "$work/files.after"
+  registry_dump >"$work/registry.after"
+  expect_same "the registry after the second logon" "$work/registry.before" "$work/registry.after"
+
+  another_user
+  run "$dist" "$(install_dir tools)"
+  { banner; crlf "Creating Registry Entries..." "$done_line"; } >"$work/expected"
+  expect_same "another user's first logon" "$work/expected" "$work/out"
+  expect_status "another user's first logon" 0 "$status"
+  registry_dump >"$work/registry"
+  expected_registry "$(install_dir tools)" >"$work/expected"
+  expect_same "another user's registry" "$work/expected" "$work/registry"
+  run "$dist" "$(install_dir tools)"
+  { banner; crlf "$done_line"; } >"$work/expected"
+  expect_same "another user's second logon" "$work/expected" "$work/out"
+
+  # A full reinstall: the note deleted, the archives' marks taken off.
+  rm "$(unix_dir tools)/installed-archives.txt"
+  restore_archives
+  run "$dist" "$(install_dir tools)"
+  transcript tools "Install Complete" "base.bz2=$ok" "extra.bz2=$ok" >"$work/expected"
+  expect_same "the logon after the note went" "$work/expected" "$work/out"
+  expect_status "the logon after the note went" 0 "$status"
+}
+
+case_shared_logon() {
+  # A distribution that cannot be marked (read-only here, as a share or a
+  # CD-ROM is left): the note alone keeps a later logon from installing it
+  # again, and an archive replaced there is installed at the next one.
+  if ! { mount --bind "$dist" "$dist" && mount -o remount,bind,ro "$dist" "$dist"; }; then
+    fail "could not make the distribution read-only (this test needs root)"
+    finish
+  fi
+  trap 'umount "$dist" 2>/dev/null || true' EXIT
+  run_from_medium "$dist" "$(install_dir tools)"
+  expect_ending "Install Complete" "first logon"
+  run_from_medium "$dist" "$(install_dir tools)"
+  { banner; crlf "pendrake is installed in $(install_dir tools): nothing new to install."; } \
+    >"$work/expected"
+  expect_same "second logon" "$work/expected" "$work/out"
+  expect_status "second logon" 0 "$status"
+  expect_no_entry "$dist/base.bz2.installed"
+
+  # A new version of extra.bz2, put on the share under its name.
+  umount "$dist"
+  mkdir -p "$work/new/pendrake/bin"
+  printf '#!/bin/sh\necho lines 2\n' >"$work/new/pendrake/bin/lines"
+  (cd "$work/new" && tar -cjf "$dist/extra.bz2" pendrake)
+  mount --bind "$dist" "$dist" && mount -o remount,bind,ro "$dist" "$dist"
+  run_from_medium "$dist" "$(install_dir tools)"
+  {
+    head_lines "$(install_dir tools)" extra.bz2
+    archive_lines "$(runtime_dir tools)" extra.bz2 "$ok"
+    crlf "Copying install files to $(install_dir tools)" "Install Complete"
+  } >"$work/expected"
+  expect_same "the logon after extra.bz2 was replaced" "$work/expected" "$work/out"
+  cmp -s "$work/new/pendrake/bin/lines" "$(unix_dir tools)/pendrake/bin/lines" ||
+    fail "the new version of extra.bz2 was not installed"
+  run_from_medium "$dist" "$(install_dir tools)"
+  expect_ending "pendrake is installed in $(install_dir tools): nothing new to install." \
+    "the logon after that"
+  umount "$dist"
+}
+
+case_many_archives() {
+  # Twelve archives: a run installs eleven, says that more remain and that
+  # running install again installs them, with status 1; the next run
+  # installs the twelfth and is complete.
+  local i
+  for i in $(seq 10 19); do cp "$dist/extra.bz2" "$dist/more$i.bz2"; done
+  run "$dist" "$(install_dir tools)"
+  expect_status "twelve archives" 1 "$status"
+  tail -n 3 "$work/out" >"$work/last"
+  crlf "Copying install files to $(install_dir tools)" \
+    "More archives remain than one install takes." "Run install again to install them." \
+    >"$work/expected"
+  expect_same "the end of the run with twelve archives" "$work/expected" "$work/last"
+  expect_file "$dist/more18.bz2.installed"
+  expect_file "$dist/more19.bz2"
+  run "$dist" "$(install_dir tools)"
+  {
+    head_lines "$(install_dir tools)" more19.bz2
+    archive_lines "$(runtime_dir tools)" more19.bz2 "$ok"
+    crlf "Copying install files to $(install_dir tools)" "Install Complete"
+  } >"$work/expected"
+  expect_same "the run after" "$work/expected" "$work/out"
+  expect_status "the run after" 0 "$status"
 }

@@ -4,7 +4,8 @@
 # come that far, so that every run has listed the archives and none has yet
 # expanded one. Then, and in every other call, it is the tests' own tar
 # script. A run that does not come within a minute is noted in
-# PENDRAKE_FLEET_MEET.missed and the others go on without it.
+# PENDRAKE_FLEET_MEET.missed and the others go on without it. Every archive
+# it expands is noted, with its checksum, in PENDRAKE_FLEET_RUNS/MACHINE.
 meet=${PENDRAKE_FLEET_MEET:-}
 if [ -n "$meet" ] && [ -d "$meet" ] && [ "${1:-}" = "-xf${PENDRAKE_FLEET_FIRST:-}" ]; then
   touch "$meet/${WINEPREFIX##*/}"
@@ -13,5 +14,11 @@ if [ -n "$meet" ] && [ -d "$meet" ] && [ "${1:-}" = "-xf${PENDRAKE_FLEET_FIRST:-
     sleep 0.1
   done
   [ "$(find "$meet" -type f | wc -l)" -ge "$PENDRAKE_FLEET_SIZE" ] || touch "$meet.missed"
+fi
+# Each archive expanded, with its checksum, noted for the machine.
+if [ -n "${PENDRAKE_FLEET_RUNS:-}" ]; then
+  archive=${1#-xf}
+  printf '%s %s\n' "$archive" "$(sha256sum <"$archive" | cut -c 1-16)" \
+    >>"$PENDRAKE_FLEET_RUNS/${WINEPREFIX##*/}"
 fi
 exec "$(dirname "$0")/../wine/tar-unix.sh" "$@"

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# A fleet: four machines install from one writable distribution directory on
-# a network drive, first all at the same time, then, made fresh again, one
-# after another; then one logs on a second time, and one whose C:\TOOLS is a
-# file of the user's is refused. Each runs the README's logon script,
+# A fleet, as days pass: four machines log on three times each from one
+# distribution on a network drive. The first logons come all at the same
+# time and install everything; the second ones, one after another, find
+# nothing new; before the third, one archive on the share is replaced by a
+# new version, which each third logon installs alone. Then a second user
+# logs on at two of the machines, and one machine whose C:\TOOLS is a file
+# of the user's is refused. Each runs the README's logon script,
 # docs/login-script.bat, as it ships.
 #
-#   fleet.sh INSTALL_EXE TAR_SHIM_EXE
+#   fleet.sh INSTALL_EXE TAR_SHIM_EXE DRIVE_TYPE_EXE
 #
 # A machine is a 32-bit Wine prefix with its own wineserver, registry and
 # drive C:; two report Windows 95, two NT 4.0. In each, drive N: is the same
 # directory on this machine, of type network (HKLM\Software\Wine\Drives), so
 # the four runs of one round are four processes in four Wine "machines" that
-# share nothing but that directory.
+# share nothing but that directory. No run starts before each machine's Wine
+# reports N: as a network drive.
 #
 # The script's "net use" line is the one line that does not run here: Wine has
 # no network redirector to connect N: to a share. The script runs it only
@@ -19,17 +23,18 @@
 # a machine that keeps the share connected from one logon to the next. Every
 # other line runs as written.
 #
-# Every install must end "Install Complete" with status 0 (the script's status
-# 0 branch), with the whole transcript, its own files in its own C:\TOOLS and
-# its own exact mount table; the refused one "Nothing was changed." with
-# status 1 (the script's status 1 branch). After each round the distribution
-# must be byte for byte and name for name what it was: no ".installed" marks,
-# nothing added.
+# Each machine's archive tool notes every archive it expands, with the
+# archive's checksum: the tool must run once for each version of each
+# archive, and never at a logon with nothing new. Every run's transcript,
+# status (the script's branch), files and mount table are checked, and after
+# each round the distribution must be byte for byte and name for name what
+# it was: no ".installed" marks, nothing added.
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 program=$1
 tar_shim=$2
+drive_type=$3
 dist="$work/dist"
 script_dir="$repo/docs"
 script_name=login-script.bat
@@ -48,6 +53,9 @@ source "$repo/tests/wine/wine-env.sh"
 export PENDRAKE_TAR_SCRIPT="Z:${repo//\//\\}\\tests\\e2e\\fleet-tar.sh"
 export PENDRAKE_FLEET_MEET="$work/meet" PENDRAKE_FLEET_SIZE=${#machines[@]}
 export PENDRAKE_FLEET_FIRST=${archives[0]}
+# Where each machine's archive tool notes what it expands.
+export PENDRAKE_FLEET_RUNS="$work/tar-runs"
+mkdir "$PENDRAKE_FLEET_RUNS"
 
 # on MACHINE COMMAND...: COMMAND with MACHINE's prefix.
 on() {
@@ -109,6 +117,8 @@ ln -sfn "$dist" "$WINEPREFIX/dosdevices/n:"
   fail "drive N: could not be made a network drive"
 "$wineserver" -k >/dev/null 2>&1 || true
 "$wineserver" -w >/dev/null 2>&1 || true
+# A fresh user's registry and profile, for the second users.
+cp "$WINEPREFIX/user.reg" "$work/fresh-user.reg"
 system=drive_c/windows/system32
 for machine in "${machines[@]}"; do
   mkdir "$work/$machine"
@@ -133,6 +143,15 @@ for i in "${!machines[@]}"; do
   [ -e "$work/${machines[i]}.ready" ] || fail "${machines[i]} cannot be set to ${versions[i]}"
 done
 
+# Wine reports a newly set drive type some seconds late: no logon before
+# each machine sees N: as a network drive (type 4).
+# shellcheck source=tests/wine/drive-type.sh
+source "$repo/tests/wine/drive-type.sh"
+for machine in "${machines[@]}"; do
+  WINEPREFIX="$work/$machine" wait_drive_type "$drive_type" "N:\\" 4 ||
+    { fail "$machine: N: is not a network drive"; finish; }
+done
+
 # logon MACHINE ROUND: the logon script on MACHINE, run from its own
 # directory as a logon script is; its console in $work/MACHINE.ROUND.out.
 logon() {
@@ -151,29 +170,44 @@ crlf "pendrake: install finished with status 0; C:\\PENDRAKE.LOG has what it pri
 } >"$work/expected.log"
 crlf 'path=C:\TOOLS\pendrake\bin;%path%' >"$work/expected.setenv"
 mount_table_query 'C:\TOOLS' >"$work/expected.registry"
-printf '%s\n' ./pendrake/bin/bzip2.exe ./pendrake/bin/cygwinb19.dll ./pendrake/bin/hello \
-  ./pendrake/bin/install.exe ./pendrake/bin/lines ./pendrake/bin/tar.exe ./pendrake/doc/README \
-  ./pendrake/doc/manual.txt ./setenv.bat >"$work/expected.files"
+printf '%s\n' ./installed-archives.txt ./pendrake/bin/bzip2.exe ./pendrake/bin/cygwinb19.dll \
+  ./pendrake/bin/hello ./pendrake/bin/install.exe ./pendrake/bin/lines ./pendrake/bin/tar.exe \
+  ./pendrake/doc/README ./pendrake/doc/manual.txt ./setenv.bat >"$work/expected.files"
+# What install prints at a logon with nothing new.
+crlf "INSTALL - pendrake for Win95/NT Release 4" "" \
+  'pendrake is installed in C:\TOOLS: nothing new to install.' >"$work/expected.nothing"
 
-# check MACHINE ROUND: MACHINE ended complete with status 0, with its own
-# files and its own mount table.
+# tools_state MACHINE: every entry of MACHINE's C:\TOOLS with its type, size
+# and time, and each file's checksum.
+tools_state() {
+  (cd "$work/$1/dosdevices/c:/TOOLS" && find . -printf '%y %s %T@ %p\n' | LC_ALL=C sort &&
+    find . -type f -exec sha256sum {} + | LC_ALL=C sort -k 2)
+}
+
+# tar_runs MACHINE: each archive MACHINE's archive tool expanded, with the
+# archive's checksum, in order.
+tar_runs() { cat "$PENDRAKE_FLEET_RUNS/$1" 2>/dev/null || true; }
+# archive_version NAME: NAME on the share as tar_runs names it.
+archive_version() { printf '%s %s\n' "$1" "$(sha256sum <"$dist/$1" | cut -c 1-16)"; }
+
+# check MACHINE ROUND LOG: MACHINE ended with status 0, having printed LOG,
+# with its own files and its own mount table.
 check() {
-  local machine=$1 round=$2 c="$work/$1/dosdevices/c:" name="$1 (round $2)"
+  local machine=$1 round=$2 log=$3 c="$work/$1/dosdevices/c:" name="$1 (logon $2)"
   expect_same "$name: the script's console" "$work/expected.script" "$work/$machine.$round.out"
   [ ! -s "$work/$machine.$round.err" ] ||
     fail "$name: standard error: $(cat "$work/$machine.$round.err")"
   expect_file "$c/PENDRAKE.LOG"
   [ -f "$c/PENDRAKE.LOG" ] && cp "$c/PENDRAKE.LOG" "$work/$machine.$round.log"
-  expect_same "$name: what install printed" "$work/expected.log" "$c/PENDRAKE.LOG"
-  # A REGEDIT4 copy of the registry entries the program may keep beside them
-  # is not this test's subject.
+  expect_same "$name: what install printed" "$log" "$c/PENDRAKE.LOG"
+  # The REGEDIT4 copies of the users' registry entries are checked apart.
   (cd "$c/TOOLS" 2>/dev/null && find . -type f | grep -v '^\./[^/]*\.reg$' | LC_ALL=C sort) \
     >"$work/$machine.files" || true
   expect_same "$name: the files in C:\\TOOLS" "$work/expected.files" "$work/$machine.files"
   [ "$("$c/TOOLS/pendrake/bin/hello" 2>/dev/null)" = "hello from pendrake" ] ||
     fail "$name: the expanded tool does not run"
   cmp -s "$work/manual/pendrake/doc/manual.txt" "$c/TOOLS/pendrake/doc/manual.txt" ||
-    fail "$name: manual.txt is not the archive's"
+    fail "$name: manual.txt is not the share's manual.bz2's"
   local file
   for file in install.exe tar.exe bzip2.exe cygwinb19.dll; do
     cmp -s "$dist/$file" "$c/TOOLS/pendrake/bin/$file" || fail "$name: $file was not copied"
@@ -182,43 +216,98 @@ check() {
   on "$machine" "$wine" reg query "HKCU\\$settings_tree" /s </dev/null >"$work/$machine.registry" ||
     true
   expect_same "$name: the mount table" "$work/expected.registry" "$work/$machine.registry"
+  tar_runs "$machine" >"$work/$machine.$round.runs"
+  expect_same "$name: the archives expanded so far" "$work/expected.runs" \
+    "$work/$machine.$round.runs"
 }
 
-# Round 1: all four at the same time, each waiting at its first archive
-# until all have come that far.
+# Logon 1: all four at the same time, each waiting at its first archive
+# until all have come that far. Each expands every archive once.
+for archive in "${archives[@]}"; do archive_version "$archive"; done >"$work/expected.runs"
 mkdir "$PENDRAKE_FLEET_MEET"
 for machine in "${machines[@]}"; do logon "$machine" 1 & done
 wait
 if [ -e "$PENDRAKE_FLEET_MEET.missed" ] ||
   [ "$(find "$PENDRAKE_FLEET_MEET" -type f | wc -l)" != "${#machines[@]}" ]; then
-  fail "the runs of the first round did not all reach their first archive together:" \
+  fail "the runs of the first logon did not all reach their first archive together:" \
     "$(ls "$PENDRAKE_FLEET_MEET")"
 fi
 rm -rf "$PENDRAKE_FLEET_MEET"
-for machine in "${machines[@]}"; do check "$machine" 1; done
+for machine in "${machines[@]}"; do check "$machine" 1 "$work/expected.log"; done
 listing >"$work/dist.after1"
-expect_same "the distribution after the runs at the same time" "$work/dist.before" \
-  "$work/dist.after1"
+expect_same "the distribution after the first logons" "$work/dist.before" "$work/dist.after1"
 
-# Round 2: four fresh machines again (no install directory, no settings tree,
-# no log), one after another.
+# Logon 2, one machine after another: nothing new on the share. No archive
+# is expanded, and nothing of C:\TOOLS changes.
 for machine in "${machines[@]}"; do
-  rm -rf "$work/$machine/dosdevices/c:/TOOLS" "$work/$machine/dosdevices/c:/PENDRAKE.LOG"
-  on "$machine" "$wine" reg delete 'HKCU\Software\Cygnus Solutions' /f </dev/null >/dev/null 2>&1 ||
-    true
-done
-for machine in "${machines[@]}"; do
+  tools_state "$machine" >"$work/$machine.tools.1"
   logon "$machine" 2
-  check "$machine" 2
+  check "$machine" 2 "$work/expected.nothing"
+  tools_state "$machine" >"$work/$machine.tools.2"
+  expect_same "$machine (logon 2): C:\\TOOLS" "$work/$machine.tools.1" "$work/$machine.tools.2"
 done
 listing >"$work/dist.after2"
-expect_same "the distribution after the runs one after another" "$work/dist.before" \
-  "$work/dist.after2"
+expect_same "the distribution after the second logons" "$work/dist.before" "$work/dist.after2"
 
-# A second logon on m1: the distribution was left whole, so the run installs
-# it again, over the first install, and is complete.
-logon m1 3
-check m1 3
+# A new version of manual.bz2 on the share, under the same name.
+seq 1 200001 >"$work/manual/pendrake/doc/manual.txt"
+(cd "$work/manual" && tar -cjf "$dist/manual.bz2.new" pendrake)
+mv "$dist/manual.bz2.new" "$dist/manual.bz2"
+listing >"$work/dist.before3"
+
+# Logon 3, all four at once: each expands the new manual.bz2 alone.
+archive_version manual.bz2 >>"$work/expected.runs"
+{
+  head_lines 'C:\TOOLS' manual.bz2
+  archive_lines //C/TOOLS manual.bz2 "Completed OK"
+  crlf 'Copying install files to C:\TOOLS' 'Install Complete'
+} >"$work/expected.log3"
+for machine in "${machines[@]}"; do logon "$machine" 3 & done
+wait
+for machine in "${machines[@]}"; do check "$machine" 3 "$work/expected.log3"; done
+listing >"$work/dist.after3"
+expect_same "the distribution after the third logons" "$work/dist.before3" "$work/dist.after3"
+
+# A second user on the two Windows 95 machines: a prefix holds one
+# HKEY_CURRENT_USER, so with the machine's server stopped, the first user's
+# registry is set aside and a fresh user's, renamed "second", takes its
+# place, with a profile of that name; the user logs on as "second" (Wine
+# gives GetUserNameA the Unix USER). Wine gives every user of a prefix the
+# same security identifier, so an NT prefix cannot hold two users a program
+# tells apart. The second user had an old settings tree of their own. They
+# get their own mount table and their own saved tree, and no archive is
+# expanded; their next logon changes nothing. Then the first user comes
+# back.
+crlf "INSTALL - pendrake for Win95/NT Release 4" "" "Creating Registry Entries..." \
+  'pendrake is installed in C:\TOOLS: nothing new to install.' >"$work/expected.second"
+for machine in m1 m2; do
+  prefix="$work/$machine"
+  on "$machine" "$wineserver" -k >/dev/null 2>&1 || true
+  on "$machine" "$wineserver" -w >/dev/null 2>&1 || true
+  mv "$prefix/user.reg" "$prefix/user.reg.first"
+  sed -e 's/\\\\users\\\\root/\\\\users\\\\second/g' -e 's/"USERNAME"="root"/"USERNAME"="second"/' \
+    "$work/fresh-user.reg" >"$prefix/user.reg"
+  [ -d "$prefix/drive_c/users/second" ] || cp -a "$prefix/drive_c/users/root" \
+    "$prefix/drive_c/users/second" 2>/dev/null || true
+  USER=second on "$machine" "$wine" reg add "HKCU\\$settings_tree\\b14.0" /v owner /d second /f \
+    </dev/null >/dev/null 2>&1 || fail "$machine: the second user's old tree could not be made"
+  saved_before=$(cd "$prefix/dosdevices/c:/TOOLS" && sha256sum ./*.reg)
+  USER=second logon "$machine" 4
+  check "$machine" 4 "$work/expected.second"
+  # The second user's saved tree is a file of its own, beside the first
+  # user's, which stays as it was.
+  (cd "$prefix/dosdevices/c:/TOOLS" && printf '%s\n' "$saved_before" | sha256sum -c --quiet) ||
+    fail "$machine: the first user's saved tree changed"
+  grep -l '"owner"="second"' "$prefix/dosdevices/c:/TOOLS/"*.reg >/dev/null 2>&1 ||
+    fail "$machine: no saved tree holds the second user's old settings"
+  [ "$(grep -l '"owner"="second"' "$prefix/dosdevices/c:/TOOLS/"*.reg 2>/dev/null | wc -l)" -le 1 ] ||
+    fail "$machine: the second user's old settings are in more than one file"
+  USER=second logon "$machine" 5
+  check "$machine" 5 "$work/expected.nothing"
+  on "$machine" "$wineserver" -k >/dev/null 2>&1 || true
+  on "$machine" "$wineserver" -w >/dev/null 2>&1 || true
+  mv "$prefix/user.reg.first" "$prefix/user.reg"
+done
 
 # A logon on m2, where C:\TOOLS is a file of the user's: install refuses
 # before any change, with status 1, and the script takes its status 1
@@ -226,22 +315,24 @@ check m1 3
 c="$work/m2/dosdevices/c:"
 rm -rf "$c/TOOLS"
 printf "the user's own file\r\n" >"$c/TOOLS"
-logon m2 3
+logon m2 6
 {
   crlf "pendrake: install ended with status 1. What it printed:"
   cat "$c/PENDRAKE.LOG"
 } >"$work/expected.refused"
-expect_same "m2 (C:\\TOOLS a file): the script's console" "$work/expected.refused" "$work/m2.3.out"
-tail -n 2 "$c/PENDRAKE.LOG" >"$work/m2.3.last"
+expect_same "m2 (C:\\TOOLS a file): the script's console" "$work/expected.refused" "$work/m2.6.out"
+tail -n 2 "$c/PENDRAKE.LOG" >"$work/m2.6.last"
 crlf 'Unable to create C:\TOOLS directory' 'Nothing was changed.' >"$work/expected.last"
 expect_same "m2 (C:\\TOOLS a file): the last lines install printed" "$work/expected.last" \
-  "$work/m2.3.last"
+  "$work/m2.6.last"
 [ "$(cat "$c/TOOLS")" = $'the user\'s own file\r' ] || fail "m2: the user's file C:\\TOOLS was changed"
-on m2 "$wine" reg query "HKCU\\$settings_tree" /s </dev/null >"$work/m2.3.registry" || true
+on m2 "$wine" reg query "HKCU\\$settings_tree" /s </dev/null >"$work/m2.6.registry" || true
 expect_same "m2 (C:\\TOOLS a file): the mount table of the run before" "$work/expected.registry" \
-  "$work/m2.3.registry"
-listing >"$work/dist.after3"
-expect_same "the distribution after the last logons" "$work/dist.before" "$work/dist.after3"
+  "$work/m2.6.registry"
+tar_runs m2 >"$work/m2.6.runs"
+expect_same "m2 (C:\\TOOLS a file): the archives expanded" "$work/expected.runs" "$work/m2.6.runs"
+listing >"$work/dist.after4"
+expect_same "the distribution after the last logons" "$work/dist.before3" "$work/dist.after4"
 
 # The README shows the script that was run here.
 sed -n '/^    @echo off$/,/^    :end$/s/^    //p' "$repo/README.md" >"$work/readme.bat"

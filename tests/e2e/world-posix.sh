@@ -63,6 +63,12 @@ tree_absent() {
   [ -z "$state" ]
 }
 clear_registry() { :; }  # each test has a store of its own
+# another_user: the runs from here on are another user's, with a registry
+# of their own.
+another_user() {
+  export XDG_CONFIG_HOME="$work/config-another"
+  store="$XDG_CONFIG_HOME/pendrake/HKEY_CURRENT_USER.reg"
+}
 # registry_untouched: no store was even made.
 registry_untouched() { [ ! -e "$store" ]; }
 # There is no cmd.exe here to run setenv.bat in; its bytes are checked.

@@ -65,6 +65,9 @@ restore_from() {
 tree_absent() { ! reg query "HKCU\\$settings_tree" >/dev/null 2>&1; }
 # The prefix's registry is shared by the cases, one at a time.
 clear_registry() { reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true; }
+# another_user: the runs from here on are another user's, whose registry has
+# no settings tree (the prefix has one user: that user's tree goes).
+another_user() { clear_registry; }
 # registry_untouched: the prefix's registry has no settings tree.
 registry_untouched() { ! reg query "HKCU\\$settings_tree" >/dev/null 2>&1; }
 # in_cmd LINE...: runs the lines as a batch file in cmd.exe, from the work

@@ -119,7 +119,9 @@ TEST_F(InstallSequenceTest, ACompleteRunWorksInTheFixedOrder) {
     expected.push_back(std::string("CopyFile ") + file + " -> C:\\TOOLS\\pendrake\\bin\\" + file +
                        " (fail if exists)");
   }
-  // The marks come last, once everything they stand for is in place.
+  // The note of what is installed there, and then the marks, come last,
+  // once everything they stand for is in place.
+  expected.push_back("PutBytesInPlace C:\\TOOLS\\installed-archives.txt");
   expected.push_back("MoveFile base.bz2 -> base.bz2.installed");
   expected.push_back("MoveFile extra.bz2 -> extra.bz2.installed");
   EXPECT_EQ(expected, CallsOf({Op::kFindFirstFile, Op::kFindClose, Op::kCreateDirectory,
@@ -537,7 +539,7 @@ TEST_F(InstallSequenceTest, ASecondRunSaysItIsWaitingBeforeItLooksAtAnything) {
   EXPECT_EQ(0, platform_.Transcript().find(std::string(kBanner) +
                                            "Waiting for another install to finish...\r\n"
                                            "Found the following archives:\r\n"));
-  EXPECT_TRUE(Called(Op::kTakeRunLock, "wait"));
+  EXPECT_TRUE(Called(Op::kTakeRunLock, "wait 300000"));
   EXPECT_LT(CallIndex(Op::kTakeRunLock), CallIndex(Op::kFindFirstFile));
   EXPECT_TRUE(platform_.run_lock_held);
 }

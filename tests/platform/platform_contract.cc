@@ -316,6 +316,45 @@ TEST_P(PlatformContract, PutBytesInPlaceNeverWritesThroughALink) {
   EXPECT_EQ("not yours", world().ReadFile("elsewhere.txt"));
 }
 
+// What tells one version of a file from another.
+
+TEST_P(PlatformContract, AFileStampIsItsSizeAndAnUnmovingWriteTime) {
+  world().MakeFile("base.bz2", "12345");
+  world().SetWriteTime("base.bz2", k20010203040506);
+  const std::optional<FileStamp> stamp = platform().EntryStamp("base.bz2");
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(5u, stamp->size);
+  EXPECT_EQ(stamp, platform().EntryStamp("base.bz2"));
+  // Written again later, with the same size: a later time.
+  world().MakeFile("base.bz2", "54321");
+  world().SetWriteTime("base.bz2", {2001, 2, 3, 4, 5, 10});
+  const std::optional<FileStamp> later = platform().EntryStamp("base.bz2");
+  ASSERT_TRUE(later);
+  EXPECT_EQ(5u, later->size);
+  EXPECT_LT(stamp->written, later->written);
+  // Another size with the same time.
+  world().MakeFile("base.bz2", "123456");
+  world().SetWriteTime("base.bz2", {2001, 2, 3, 4, 5, 10});
+  EXPECT_EQ(6u, platform().EntryStamp("base.bz2")->size);
+}
+
+TEST_P(PlatformContract, ADirectoryOrNothingHasNoFileStamp) {
+  world().MakeDirectory("old.bz2");
+  EXPECT_EQ(std::nullopt, platform().EntryStamp("old.bz2"));
+  EXPECT_EQ(std::nullopt, platform().EntryStamp("missing.bz2"));
+}
+
+TEST_P(PlatformContract, ASmallFileIsReadWholeUpToItsLimit) {
+  world().MakeFile("note.txt", "line\r\n");
+  EXPECT_EQ("line\r\n", platform().ReadSmallFile("note.txt", 6));
+  EXPECT_EQ(std::nullopt, platform().ReadSmallFile("note.txt", 5));
+  world().MakeFile("empty.txt", "");
+  EXPECT_EQ("", platform().ReadSmallFile("empty.txt", 0));
+  world().MakeDirectory("dir.txt");
+  EXPECT_EQ(std::nullopt, platform().ReadSmallFile("dir.txt", 100));
+  EXPECT_EQ(std::nullopt, platform().ReadSmallFile("missing.txt", 100));
+}
+
 // File dates.
 
 TEST_P(PlatformContract, FileDatesAreLocalDosDateTimes) {

@@ -204,6 +204,10 @@ const char* OpName(Op op) {
       return "EntryDate";
     case Op::kOpenedFileDate:
       return "OpenedFileDate";
+    case Op::kEntryStamp:
+      return "EntryStamp";
+    case Op::kReadSmallFile:
+      return "ReadSmallFile";
     case Op::kCopyFile:
       return "CopyFile";
     case Op::kBeginRecord:
@@ -455,6 +459,14 @@ int FakePlatform::CallCount(Op op) const {
   return found == call_counts_.end() ? 0 : found->second;
 }
 
+void FakePlatform::NextRun() {
+  calls.clear();
+  call_counts_.clear();
+  stdout_writes.clear();
+  stdout_at_read.clear();
+  run_lock_held = false;
+}
+
 std::string FakePlatform::Transcript() const {
   std::string all;
   for (const std::string& bytes : stdout_writes) all += bytes;
@@ -577,9 +589,12 @@ bool FakePlatform::OnSharedDrive(const std::string& path) {
   return false;
 }
 
-RunLock FakePlatform::TakeRunLock(bool wait) {
-  if (Record(Op::kTakeRunLock, wait ? "wait" : "try")) return RunLock::kFailed;
-  if (run_lock_busy && !wait) return RunLock::kBusy;
+RunLock FakePlatform::TakeRunLock(std::uint32_t wait_milliseconds) {
+  if (Record(Op::kTakeRunLock,
+             wait_milliseconds == 0 ? "try" : "wait " + std::to_string(wait_milliseconds))) {
+    return RunLock::kFailed;
+  }
+  if (run_lock_busy && (wait_milliseconds == 0 || run_lock_hung)) return RunLock::kBusy;
   run_lock_busy = false;  // the other run has ended
   run_lock_held = true;
   return RunLock::kTaken;
@@ -726,6 +741,24 @@ std::optional<std::uint32_t> FakePlatform::EntryDate(const std::string& path) {
   const FakeEntry* entry = Find(path);
   if (entry == nullptr || entry->directory) return std::nullopt;
   return entry->date;
+}
+
+std::optional<FileStamp> FakePlatform::EntryStamp(const std::string& path) {
+  if (Record(Op::kEntryStamp, path)) return std::nullopt;
+  const FakeEntry* entry = Find(path);
+  if (entry == nullptr || entry->directory) return std::nullopt;
+  // The date stands for the file system's own time: a later date is a
+  // later write.
+  return FileStamp{entry->contents.size(), entry->date.value_or(0)};
+}
+
+std::optional<std::string> FakePlatform::ReadSmallFile(const std::string& path, std::size_t limit) {
+  if (Record(Op::kReadSmallFile, path)) return std::nullopt;
+  const FakeEntry* entry = Find(path);
+  // Held with no sharing, a file cannot be opened.
+  if (entry == nullptr || entry->directory || entry->in_use) return std::nullopt;
+  if (entry->contents.size() > limit) return std::nullopt;
+  return entry->contents;
 }
 
 std::optional<std::uint32_t> FakePlatform::OpenedFileDate(const std::string& path) {

@@ -42,6 +42,8 @@ enum class Op {
   kSameDirectory,
   kEntryDate,
   kOpenedFileDate,
+  kEntryStamp,
+  kReadSmallFile,
   kCopyFile,
   kBeginRecord,
   kEndRecord,
@@ -172,6 +174,9 @@ class FakePlatform : public Platform {
   /// Whether another run holds the run lock: a try without waiting answers
   /// kBusy, and a wait takes it once that run has ended.
   bool run_lock_busy = false;
+  /// Whether that run never ends (it hangs): a wait, however long, answers
+  /// kBusy too.
+  bool run_lock_hung = false;
   /// Whether this run holds the run lock.
   bool run_lock_held = false;
   /// Windows 95, 98 and ME: a file cannot be replaced in one step, and the
@@ -210,6 +215,9 @@ class FakePlatform : public Platform {
   std::string registry_owner;
   /// All bytes written to standard output.
   std::string Transcript() const;
+  /// Makes the fake the machine of a later run: its files and registry stay,
+  /// what happened (calls, output, the run lock's hold) starts afresh.
+  void NextRun();
 
   std::string CommandLine() override;
   std::string ProgramFilePath() override;
@@ -220,7 +228,7 @@ class FakePlatform : public Platform {
   LeadBytes AnsiLeadBytes() override;
   EntryKind KindOf(const std::string& path) override;
   bool OnSharedDrive(const std::string& path) override;
-  RunLock TakeRunLock(bool wait) override;
+  RunLock TakeRunLock(std::uint32_t wait_milliseconds) override;
   bool CreateDirectory(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
   std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern) override;
@@ -230,6 +238,8 @@ class FakePlatform : public Platform {
   std::optional<std::string> ToOemText(const std::string& text) override;
   std::string ShortPath(const std::string& path) override;
   std::optional<std::uint32_t> EntryDate(const std::string& path) override;
+  std::optional<FileStamp> EntryStamp(const std::string& path) override;
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) override;
   std::optional<std::uint32_t> OpenedFileDate(const std::string& path) override;
   PlaceResult CopyFile(const std::string& source, const std::string& destination,
                        bool fail_if_exists) override;

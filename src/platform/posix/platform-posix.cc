@@ -188,10 +188,10 @@ class PosixPlatform : public Platform {
     }
   }
 
-  RunLock TakeRunLock(bool wait) override {
+  RunLock TakeRunLock(std::uint32_t wait_milliseconds) override {
     if (run_lock_.valid()) return RunLock::kTaken;
     bool busy = false;
-    run_lock_ = LockStore(store_path_, wait, &busy);
+    run_lock_ = LockStore(store_path_, wait_milliseconds, &busy);
     if (run_lock_.valid()) return RunLock::kTaken;
     return busy ? RunLock::kBusy : RunLock::kFailed;
   }
@@ -278,6 +278,23 @@ class PosixPlatform : public Platform {
     struct stat info {};
     if (stat(NativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return DosDateTime(info.st_mtime);
+  }
+
+  std::optional<FileStamp> EntryStamp(const std::string& path) override {
+    struct stat info {};
+    if (stat(NativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    // 100-nanosecond steps since 1601, as Windows counts them.
+    constexpr std::uint64_t kSteps1601To1970 = 116444736000000000ULL;
+    FileStamp stamp;
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.written = kSteps1601To1970 +
+                    static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 10000000ULL +
+                    static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 100U;
+    return stamp;
+  }
+
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) override {
+    return ReadRegularFile(NativePath(path), limit);
   }
 
   std::optional<std::uint32_t> OpenedFileDate(const std::string& path) override {

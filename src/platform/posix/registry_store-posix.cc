@@ -13,9 +13,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/posix_io.h"
@@ -79,7 +82,7 @@ class StoreRegistry : public Registry {
       lock_fd_ = FileDescriptor(fcntl(held_lock_fd, F_DUPFD_CLOEXEC, 0));
     } else {
       bool busy = false;
-      lock_fd_ = LockStore(store_path, true, &busy);
+      lock_fd_ = LockStore(store_path, kWaitForever, &busy);
     }
     if (!lock_fd_.valid()) return;
     path_ = ResolvedStore(store_path);
@@ -215,14 +218,24 @@ std::string RegistryStorePath() {
 
 std::string StoreLockPath(const std::string& store_path) { return store_path + ".lock"; }
 
-FileDescriptor LockStore(const std::string& store_path, bool wait, bool* busy) {
+FileDescriptor LockStore(const std::string& store_path, std::uint32_t wait_milliseconds,
+                         bool* busy) {
   *busy = false;
   if (store_path.empty() || !MakeDirectories(DirectoryOf(store_path))) return FileDescriptor();
   FileDescriptor fd(
       open(StoreLockPath(store_path).c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600));
   if (!fd.valid()) return fd;
-  while (flock(fd.get(), LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+  const bool forever = wait_milliseconds == kWaitForever;
+  // flock has no timed form: a bounded wait tries again every few
+  // milliseconds until the time is up.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_milliseconds);
+  while (flock(fd.get(), LOCK_EX | (forever ? 0 : LOCK_NB)) != 0) {
     if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK && !forever && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
     *busy = errno == EWOULDBLOCK;
     return FileDescriptor();
   }

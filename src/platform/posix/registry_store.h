@@ -2,6 +2,7 @@
 #ifndef PENDRAKE_PLATFORM_POSIX_REGISTRY_STORE_H_
 #define PENDRAKE_PLATFORM_POSIX_REGISTRY_STORE_H_
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +24,11 @@ std::string StoreLockPath(const std::string& store_path);
 /// Takes the store's lock (flock on its lock file, made with the store's
 /// directory when missing) and answers the descriptor that holds it until it
 /// is closed; none when it could not be had, with `busy` set when another
-/// process holds it and `wait` was false.
-FileDescriptor LockStore(const std::string& store_path, bool wait, bool* busy);
+/// process held it for all of `wait_milliseconds` (0: not waiting at all,
+/// kWaitForever: until it lets go).
+inline constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;
+FileDescriptor LockStore(const std::string& store_path, std::uint32_t wait_milliseconds,
+                         bool* busy);
 
 /// A registry object over the store file at `store_path` (a link's target,
 /// when it is a symbolic link, whose mode and owner it keeps). It holds the

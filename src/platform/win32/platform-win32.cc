@@ -11,6 +11,7 @@
 #undef ReplaceFile
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -162,6 +163,15 @@ bool InUse(const std::string& path) {
   }
   const DWORD error = GetLastError();
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// The directory entry of the file `path` as a search finds it; false when
+// there is none or it is a directory.
+bool FindFileEntry(const std::string& path, WIN32_FIND_DATAA* entry) {
+  const HANDLE search = FindFirstFileA(path.c_str(), entry);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return (entry->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 // The run lock's name. Windows 2000 and later keep a namespace of named
@@ -363,7 +373,7 @@ class Win32Platform : public Platform {
     return type == DRIVE_REMOTE || type == DRIVE_CDROM;
   }
 
-  RunLock TakeRunLock(bool wait) override {
+  RunLock TakeRunLock(std::uint32_t wait_milliseconds) override {
     if (run_lock_held_) return RunLock::kTaken;
     if (run_lock_ == nullptr) {
       run_lock_ = CreateMutexA(nullptr, FALSE, RunLockName().c_str());
@@ -371,7 +381,7 @@ class Win32Platform : public Platform {
     }
     // A lock that a killed run held is given up by the system (abandoned):
     // this run takes it over.
-    const DWORD got = WaitForSingleObject(run_lock_, wait ? INFINITE : 0);
+    const DWORD got = WaitForSingleObject(run_lock_, wait_milliseconds);
     run_lock_held_ = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
     if (run_lock_held_) return RunLock::kTaken;
     return got == WAIT_TIMEOUT ? RunLock::kBusy : RunLock::kFailed;
@@ -454,11 +464,29 @@ class Win32Platform : public Platform {
 
   std::optional<std::uint32_t> EntryDate(const std::string& path) override {
     WIN32_FIND_DATAA entry;
-    const HANDLE search = FindFirstFileA(path.c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return std::nullopt;
-    FindClose(search);
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+    if (!FindFileEntry(path, &entry)) return std::nullopt;
     return DosDateTime(entry.ftLastWriteTime);
+  }
+
+  std::optional<FileStamp> EntryStamp(const std::string& path) override {
+    WIN32_FIND_DATAA entry;
+    if (!FindFileEntry(path, &entry)) return std::nullopt;
+    FileStamp stamp;
+    stamp.size = static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
+    stamp.written = static_cast<std::uint64_t>(entry.ftLastWriteTime.dwHighDateTime) << 32 |
+                    entry.ftLastWriteTime.dwLowDateTime;
+    return stamp;
+  }
+
+  // Its size as the directory lists it, before a byte is read: a larger
+  // file, a directory or a device (which no directory lists) is never read.
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) override {
+    const std::optional<FileStamp> stamp = EntryStamp(path);
+    if (!stamp || stamp->size > limit) return std::nullopt;
+    std::optional<std::string> text = files_.ReadWhole(path, limit);
+    // It grew meanwhile.
+    if (text && text->size() > limit) return std::nullopt;
+    return text;
   }
 
   std::optional<std::uint32_t> OpenedFileDate(const std::string& path) override {

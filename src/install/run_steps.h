@@ -1,0 +1,33 @@
+// The steps that a full install and a run that finds everything installed
+// share: the run's record in the install directory, and the current user's
+// registry entries.
+#ifndef PENDRAKE_INSTALL_RUN_STEPS_H_
+#define PENDRAKE_INSTALL_RUN_STEPS_H_
+
+#include <string>
+
+#include "common/console.h"
+#include "platform/platform.h"
+
+namespace pendrake {
+
+/// The last line of a run that stopped before it changed anything.
+inline constexpr char kNothingChanged[] = "Nothing was changed.";
+
+/// Begins the record of the files the run places in the install directory
+/// (`InstallDir` as typed, `full_dir` its full form), tidying what a killed
+/// run recorded there. False, with its lines printed and nothing changed,
+/// when no record can be kept.
+bool BeginRunRecord(Console& console, Platform& platform, const std::string& InstallDir,
+                    const std::string& full_dir);
+
+/// "Creating Registry Entries...": the current user's settings tree saved
+/// as it was before their first install, then the mount table written for
+/// `full_dir`. False, with its lines printed and the old tree left as it
+/// was, when the tree could not be saved exactly.
+bool CreateRegistryEntries(Console& console, Platform& platform, const std::string& InstallDir,
+                           const std::string& full_dir);
+
+}  // namespace pendrake
+
+#endif  // PENDRAKE_INSTALL_RUN_STEPS_H_

@@ -1,0 +1,22 @@
+#include "install/up_to_date.h"
+
+#include "install/run_steps.h"
+#include "setup/mount_table.h"
+
+namespace pendrake {
+
+int EndInstalledAlready(Console& console, Platform& platform, const std::string& InstallDir,
+                        const std::string& full_dir) {
+  // What a run killed after its last file recorded is tidied, as by every
+  // run into the directory; with no such record nothing changes. The saved
+  // tree is put in place as every file is, its temporary recorded first.
+  if (!BeginRunRecord(console, platform, InstallDir, full_dir)) return 1;
+  if (!HasMountTable(platform, full_dir) &&
+      !CreateRegistryEntries(console, platform, InstallDir, full_dir)) {
+    return 1;
+  }
+  console.WriteLine("pendrake is installed in " + InstallDir + ": nothing new to install.");
+  return 0;
+}
+
+}  // namespace pendrake

@@ -1,0 +1,77 @@
+// The install directory's note of the archives installed whole into it, by
+// which a later run, from a distribution that is never marked (a share, a
+// CD-ROM), expands only what is new.
+#ifndef PENDRAKE_SETUP_INSTALLED_ARCHIVES_H_
+#define PENDRAKE_SETUP_INSTALLED_ARCHIVES_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace pendrake {
+
+/// The note's file name in the install directory.
+inline constexpr char kInstalledNoteName[] = "installed-archives.txt";
+/// The largest note that is read; a larger file is none of this program's.
+inline constexpr std::size_t kInstalledNoteLimit = 1u << 20;
+
+/// One archive installed whole: its bare name and the size and last-write
+/// time it had, so that an archive replaced under the same name is new.
+struct InstalledArchive {
+  std::string name;
+  FileStamp stamp;
+};
+
+/// The note as a run finds it.
+struct InstalledNote {
+  enum class State {
+    /// Nothing has the note's name.
+    kMissing,
+    /// The note, as this program writes it.
+    kRead,
+    /// Something else has the name (a user's file, a directory, a file that
+    /// cannot be read or is not whole): it names nothing, and stays.
+    kForeign,
+  };
+  State state = State::kMissing;
+  std::vector<InstalledArchive> archives;
+
+  /// Whether the archive `name` with `stamp` was installed whole.
+  bool Names(const std::string& name, const FileStamp& stamp) const {
+    for (const InstalledArchive& archive : archives) {
+      if (archive.name == name) return archive.stamp == stamp;
+    }
+    return false;
+  }
+};
+
+/// The note's path in the directory `install_dir`, one "\" between them.
+std::string InstalledNotePath(const std::string& install_dir, const LeadBytes& lead);
+
+/// The note's text for `archives`: a fixed header, then one line for each,
+/// "<size> <last-write time> <name>", each number as 16 lower-case
+/// hexadecimal digits, lines ended by CR LF. A name that a line cannot hold
+/// (empty, or holding a CR or LF) is left out.
+std::string InstalledNoteText(const std::vector<InstalledArchive>& archives);
+
+/// The archives a note's text names; false when the text is not, byte for
+/// byte, one that InstalledNoteText writes (with no name twice).
+bool ParseInstalledNote(const std::string& text, std::vector<InstalledArchive>* archives);
+
+/// The note at `path`, as found.
+InstalledNote ReadInstalledNote(Platform& platform, const std::string& path);
+
+/// Puts the note at `path` in place, whole (PutBytesInPlace): what `note`
+/// named, with each archive of `installed` in place of an entry of its name
+/// or added (one whose name a line cannot hold is left out, and a later run
+/// installs it again). Nothing is written over a file that is not the note
+/// (kForeign), nor when `installed` is empty. False when the note could not
+/// be put in place.
+bool WriteInstalledNote(Platform& platform, const std::string& path, const InstalledNote& note,
+                        const std::vector<InstalledArchive>& installed);
+
+}  // namespace pendrake
+
+#endif  // PENDRAKE_SETUP_INSTALLED_ARCHIVES_H_

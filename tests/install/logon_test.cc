@@ -1,0 +1,329 @@
+// Runs at every logon: a distribution installed once per machine, whatever
+// marks it can keep, and once per user.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "install/install_sequence.h"
+#include "setup/installed_archives.h"
+#include "support/fake_platform.h"
+#include "support/registry_text.h"
+#include "support/transcript.h"
+
+namespace pendrake {
+namespace {
+
+const char kBanner[] = "INSTALL - pendrake for Win95/NT Release 4\r\n\r\n";
+const char kUpToDate[] = "pendrake is installed in C:\\TOOLS: nothing new to install.\r\n";
+const char kNote[] = "C:\\TOOLS\\installed-archives.txt";
+const char kRoot[] = "Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0\\mounts\\04";
+
+// A machine with the distribution in `dir`, on a network drive when it is
+// on N:, and a tar.exe that expands an archive by writing the file its
+// contents name ("name=contents") below C:\TOOLS\pendrake.
+class Machine {
+ public:
+  explicit Machine(const std::string& dir, const std::vector<std::string>& archives) : dir_(dir) {
+    if (dir.rfind("N:", 0) == 0) {
+      platform.AddDrive("N:");
+      platform.shared_drives = {"N:"};
+    }
+    if (platform.Find(dir) == nullptr) platform.AddDirectory(dir);
+    for (const std::string& name : archives) platform.AddFile(dir + "\\" + name, name + "=1");
+    platform.AddInstallFiles(dir);
+    platform.SetCurrentDirectory(dir);
+    platform.program_file_path = dir + "\\install.exe";
+    platform.run = [this](const std::string&, const std::string& command_line) {
+      const std::size_t from = command_line.find("-xf") + 3;
+      const std::string name = command_line.substr(from, command_line.find(' ', from) - from);
+      expanded.push_back(name);
+      if (platform.Find("C:\\TOOLS\\pendrake") == nullptr) {
+        platform.AddDirectory("C:\\TOOLS\\pendrake");
+        platform.AddDirectory("C:\\TOOLS\\pendrake\\bin");
+      }
+      const std::optional<std::string> contents = platform.FileContents(dir_ + "\\" + name);
+      platform.AddFile("C:\\TOOLS\\pendrake\\" + name + ".txt", contents.value_or(""));
+      return ProcessResult{true, 0};
+    };
+  }
+
+  // One run, as a logon starts it; what it expanded in `expanded`.
+  int Logon() {
+    platform.NextRun();
+    expanded.clear();
+    return RunInstall(platform);
+  }
+
+  // What the run wrote or changed of the machine's files and registry.
+  std::vector<std::string> Changes() const {
+    std::vector<std::string> changes;
+    for (const Call& call : platform.calls) {
+      switch (call.op) {
+        case Op::kCreateDirectory:
+        case Op::kMoveFile:
+        case Op::kPutBytesInPlace:
+        case Op::kCopyFile:
+        case Op::kRunAndWait:
+        case Op::kRegDeleteTree:
+        case Op::kRegCreateKey:
+        case Op::kRegWriteInteger:
+        case Op::kRegWriteString:
+          changes.push_back(ToString(call));
+          break;
+        default:
+          break;
+      }
+    }
+    return changes;
+  }
+
+  FakePlatform platform;
+  std::vector<std::string> expanded;
+
+ private:
+  std::string dir_;
+};
+
+// A second logon, from a share or from a local distribution, installs
+// nothing and changes nothing: status 0 and one true line.
+TEST(LogonTest, ASecondLogonChangesNothing) {
+  for (const char* dir : {"N:\\DIST", "C:\\DIST"}) {
+    Machine machine(dir, {"base.bz2", "extra.bz2"});
+    ASSERT_EQ(0, machine.Logon()) << dir;
+    EXPECT_EQ((std::vector<std::string>{"base.bz2", "extra.bz2"}), machine.expanded) << dir;
+    const std::optional<std::string> note = machine.platform.FileContents(kNote);
+    ASSERT_TRUE(note) << dir;
+
+    for (int logon = 2; logon <= 3; ++logon) {
+      EXPECT_EQ(0, machine.Logon()) << dir;
+      EXPECT_EQ(std::string(kBanner) + kUpToDate, machine.platform.Transcript()) << dir;
+      EXPECT_EQ(std::vector<std::string>{}, machine.Changes()) << dir;
+      EXPECT_EQ(note, machine.platform.FileContents(kNote)) << dir;
+    }
+  }
+}
+
+// A run killed after its note was in place, before its record went: the
+// next logon has nothing to install, and tidies what that run recorded.
+TEST(LogonTest, ALogonWithNothingNewTidiesWhatAKilledRunRecorded) {
+  Machine machine("N:\\DIST", {"base.bz2"});
+  ASSERT_EQ(0, machine.Logon());
+  machine.platform.AddFile("C:\\TOOLS\\installed-archives.~pd", "cut sh");
+  machine.platform.AddFile("C:\\TOOLS\\pendrake.~pr",
+                           "pendrake record\r\nC:\\TOOLS\\installed-archives.~pd\r\n");
+  machine.platform.AddFile("C:\\TOOLS\\report.~pd", "the user's");
+  EXPECT_EQ(0, machine.Logon());
+  EXPECT_EQ(std::string(kBanner) + kUpToDate, machine.platform.Transcript());
+  EXPECT_EQ(nullptr, machine.platform.Find("C:\\TOOLS\\installed-archives.~pd"));
+  EXPECT_EQ(nullptr, machine.platform.Find("C:\\TOOLS\\pendrake.~pr"));
+  EXPECT_NE(nullptr, machine.platform.Find("C:\\TOOLS\\report.~pd"));
+  // A pendrake.~pr that is no record of ours stops the run, as it stops a
+  // full one.
+  machine.platform.AddFile("C:\\TOOLS\\pendrake.~pr", "the user's own");
+  EXPECT_EQ(1, machine.Logon());
+  EXPECT_TRUE(EndsWith(machine.platform.Transcript(),
+                       "Unable to keep a record of the install in C:\\TOOLS\r\n"
+                       "Nothing was changed.\r\n"));
+  EXPECT_EQ("the user's own", machine.platform.FileContents("C:\\TOOLS\\pendrake.~pr"));
+}
+
+// An archive replaced on the share under its own name, and one added: the
+// next logon expands those two alone, and the note then names them.
+TEST(LogonTest, OnlyANewOrReplacedArchiveIsExpanded) {
+  Machine machine("N:\\DIST", {"base.bz2", "extra.bz2", "manual.bz2"});
+  ASSERT_EQ(0, machine.Logon());
+  struct Replacement {
+    const char* what;
+    std::string contents;
+    std::uint32_t date;
+  };
+  // The same size with a later time, and a new size with the same time.
+  const Replacement replacements[] = {
+      {"a later time", "extra.bz2=2", FakePlatform::kNow + 2},
+      {"another size", "extra.bz2=2 with more", FakePlatform::kNow + 2},
+  };
+  for (const Replacement& replacement : replacements) {
+    machine.platform.AddFile("N:\\DIST\\extra.bz2", replacement.contents, replacement.date);
+    EXPECT_EQ(0, machine.Logon()) << replacement.what;
+    EXPECT_EQ(std::vector<std::string>{"extra.bz2"}, machine.expanded) << replacement.what;
+    EXPECT_EQ(replacement.contents,
+              machine.platform.FileContents("C:\\TOOLS\\pendrake\\extra.bz2.txt"))
+        << replacement.what;
+    EXPECT_TRUE(EndsWith(machine.platform.Transcript(), "Install Complete\r\n"));
+    EXPECT_EQ(0, machine.Logon()) << replacement.what;
+    EXPECT_EQ(std::vector<std::string>{}, machine.expanded) << replacement.what;
+  }
+  machine.platform.AddFile("N:\\DIST\\added.bz2", "added.bz2=1");
+  EXPECT_EQ(0, machine.Logon());
+  EXPECT_EQ(std::vector<std::string>{"added.bz2"}, machine.expanded);
+  EXPECT_EQ(0, machine.Logon());
+  EXPECT_EQ(std::vector<std::string>{}, machine.expanded);
+}
+
+// A second user of the machine: the table is written for them, their own
+// old tree saved first, and nothing else; a user who has it gets nothing.
+TEST(LogonTest, ASecondUserGetsTheMountTableAlone) {
+  for (const char* dir : {"N:\\DIST", "C:\\DIST"}) {
+    Machine machine(dir, {"base.bz2"});
+    ASSERT_EQ(0, machine.Logon()) << dir;
+    // The saved tree is the first user's; the second user's registry holds
+    // a tree of its own.
+    machine.platform.Remove("C:\\TOOLS\\registry-before-install.reg");
+    machine.platform.registry = RegistryTree();
+    machine.platform.registry.CreateKey("Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0");
+
+    EXPECT_EQ(0, machine.Logon()) << dir;
+    EXPECT_EQ(std::string(kBanner) + "Creating Registry Entries...\r\n" + kUpToDate,
+              machine.platform.Transcript())
+        << dir;
+    EXPECT_EQ(std::vector<std::string>{}, machine.expanded) << dir;
+    const std::optional<RegistryValue> root = ValueIn(machine.platform.registry, kRoot, "native");
+    ASSERT_TRUE(root) << dir;
+    EXPECT_EQ("C:\\TOOLS", root->data) << dir;
+    const std::optional<std::string> saved =
+        machine.platform.FileContents("C:\\TOOLS\\registry-before-install.reg");
+    ASSERT_TRUE(saved) << dir;
+    EXPECT_NE(std::string::npos, saved->find("b15.0]")) << dir;
+
+    EXPECT_EQ(0, machine.Logon()) << dir;
+    EXPECT_EQ(std::string(kBanner) + kUpToDate, machine.platform.Transcript()) << dir;
+    EXPECT_EQ(std::vector<std::string>{}, machine.Changes()) << dir;
+  }
+}
+
+// A table that names another directory, or lacks an entry, is not this
+// directory's: the user gets the whole table again.
+TEST(LogonTest, ATableOfAnotherDirectoryIsWrittenAgain) {
+  Machine machine("N:\\DIST", {"base.bz2"});
+  ASSERT_EQ(0, machine.Logon());
+  machine.platform.registry.CreateKey(kRoot);
+  machine.platform.registry.SetValue(kRoot, RegistryValue{"native", kRegString, "D:\\OLD"});
+  EXPECT_EQ(0, machine.Logon());
+  EXPECT_EQ("C:\\TOOLS", ValueIn(machine.platform.registry, kRoot, "native")->data);
+  machine.platform.registry.DeleteTree(
+      "Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0\\mounts\\02");
+  EXPECT_EQ(0, machine.Logon());
+  EXPECT_TRUE(machine.platform.registry.HasKey(
+      "Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0\\mounts\\02"));
+  EXPECT_EQ(std::vector<std::string>{}, machine.expanded);
+}
+
+// A user's old tree that cannot be saved keeps the tree, as a full run does.
+TEST(LogonTest, ASecondUserWhoseTreeCannotBeSavedKeepsIt) {
+  Machine machine("N:\\DIST", {"base.bz2"});
+  ASSERT_EQ(0, machine.Logon());
+  machine.platform.Remove("C:\\TOOLS\\registry-before-install.reg");
+  machine.platform.registry = RegistryTree();
+  machine.platform.registry.CreateKey("Software\\Cygnus Solutions\\CYGWIN.DLL setup\\old");
+  machine.platform.AddDirectory("C:\\TOOLS\\registry-before-install.reg");
+  EXPECT_EQ(1, machine.Logon());
+  EXPECT_TRUE(EndsWith(machine.platform.Transcript(), "Nothing was changed.\r\n"));
+  EXPECT_TRUE(
+      machine.platform.registry.HasKey("Software\\Cygnus Solutions\\CYGWIN.DLL setup\\old"));
+}
+
+// More archives than one run takes: eleven now, the rest at the next run,
+// and no run says "Install Complete" while one is left.
+TEST(LogonTest, ArchivesBeyondElevenAreInstalledByTheNextRun) {
+  for (const char* dir : {"N:\\DIST", "C:\\DIST"}) {
+    std::vector<std::string> archives;
+    for (int i = 10; i < 24; ++i) archives.push_back("part" + std::to_string(i) + ".bz2");
+    Machine machine(dir, archives);
+    EXPECT_EQ(1, machine.Logon()) << dir;
+    EXPECT_EQ(std::vector<std::string>(archives.begin(), archives.begin() + 11), machine.expanded)
+        << dir;
+    EXPECT_TRUE(EndsWith(machine.platform.Transcript(),
+                         "Copying install files to C:\\TOOLS\r\n"
+                         "More archives remain than one install takes.\r\n"
+                         "Run install again to install them.\r\n"))
+        << dir;
+    EXPECT_EQ(0, machine.Logon()) << dir;
+    EXPECT_EQ(std::vector<std::string>(archives.begin() + 11, archives.end()), machine.expanded)
+        << dir;
+    EXPECT_TRUE(EndsWith(machine.platform.Transcript(), "Install Complete\r\n")) << dir;
+    EXPECT_EQ(0, machine.Logon()) << dir;
+    EXPECT_EQ(std::string(kBanner) + kUpToDate, machine.platform.Transcript()) << dir;
+  }
+}
+
+// A file at the note's name that this program did not write, whole, names
+// nothing: every archive is installed, and the file stays as it was.
+TEST(LogonTest, AFileAtTheNotesNameThatIsNotTheNoteNamesNothingAndStays) {
+  Machine written("N:\\DIST", {"base.bz2"});
+  ASSERT_EQ(0, written.Logon());
+  const std::string note = *written.platform.FileContents(kNote);
+  const std::string line = note.substr(note.find("\r\n") + 2);  // after the header
+  const std::string header = note.substr(0, note.size() - line.size());
+  const std::string cases[] = {
+      "the user's own notes\r\n",
+      note.substr(0, note.size() - 2),                  // cut short
+      note + line,                                      // a name twice
+      header + "0" + line,                              // a digit too many
+      header + "A" + line.substr(1),                    // an upper-case digit
+      header + " " + line,                              // a line that begins with a space
+      header + line.substr(0, line.size() - 2) + "\n",  // a line feed alone
+      note + std::string(kInstalledNoteLimit, ' '),     // too large to be read
+  };
+  for (const std::string& text : cases) {
+    Machine machine("N:\\DIST", {"base.bz2"});
+    machine.platform.AddDirectory("C:\\TOOLS");
+    machine.platform.AddFile(kNote, text);
+    EXPECT_EQ(0, machine.Logon()) << text;
+    EXPECT_EQ(std::vector<std::string>{"base.bz2"}, machine.expanded) << text;
+    EXPECT_EQ(text, machine.platform.FileContents(kNote)) << text.substr(0, 80);
+    EXPECT_TRUE(EndsWith(machine.platform.Transcript(), "Install Complete\r\n"));
+  }
+  // The note as written names the archive, also when a run finds it first.
+  Machine machine("N:\\DIST", {"base.bz2"});
+  machine.platform.AddDirectory("C:\\TOOLS");
+  machine.platform.AddFile(kNote, note);
+  machine.platform.registry = written.platform.registry;
+  EXPECT_EQ(0, machine.Logon());
+  EXPECT_EQ(std::string(kBanner) + kUpToDate, machine.platform.Transcript());
+}
+
+// A run that does not end with everything in place notes nothing, as it
+// marks nothing: the next run installs it all again.
+TEST(LogonTest, AnIncompleteRunNotesOnlyWhatItInstalledWhole) {
+  Machine machine("N:\\DIST", {"base.bz2", "extra.bz2"});
+  machine.platform.Fail(Op::kCopyFile);
+  EXPECT_EQ(1, machine.Logon());
+  EXPECT_EQ(nullptr, machine.platform.Find(kNote));
+  Machine failing("N:\\DIST", {"base.bz2", "extra.bz2"});
+  auto expand = failing.platform.run;
+  failing.platform.run = [&](const std::string& application, const std::string& command_line) {
+    ProcessResult result = expand(application, command_line);
+    if (command_line.find("extra.bz2") != std::string::npos) result.exit_status = 2;
+    return result;
+  };
+  EXPECT_EQ(1, failing.Logon());
+  failing.platform.run = expand;
+  EXPECT_EQ(0, failing.Logon());
+  EXPECT_EQ(std::vector<std::string>{"extra.bz2"}, failing.expanded);
+}
+
+// Another run that holds the lock and does not end within the wait: this
+// one says so and changes nothing.
+TEST(LogonTest, ARunThatDoesNotEndIsWaitedForAtMostFiveMinutes) {
+  Machine machine("N:\\DIST", {"base.bz2"});
+  machine.platform.run_lock_busy = true;
+  machine.platform.run_lock_hung = true;
+  EXPECT_EQ(1, machine.Logon());
+  EXPECT_EQ(std::string(kBanner) +
+                "Waiting for another install to finish...\r\n"
+                "Another install has not finished after 5 minutes.\r\n"
+                "Nothing was changed.\r\n",
+            machine.platform.Transcript());
+  std::vector<std::string> tries;
+  for (const Call& call : machine.platform.calls) {
+    if (call.op == Op::kTakeRunLock) tries.push_back(ToString(call));
+  }
+  EXPECT_EQ((std::vector<std::string>{"TakeRunLock try", "TakeRunLock wait 300000"}), tries);
+  EXPECT_EQ(0, machine.platform.CallCount(Op::kFindFirstFile));
+  EXPECT_EQ(std::vector<std::string>{}, machine.Changes());
+}
+
+}  // namespace
+}  // namespace pendrake
