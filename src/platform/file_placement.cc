@@ -80,6 +80,7 @@ bool PlacementRecord::Begin(const std::string& path, const std::vector<std::stri
     }
   }
   path_ = path;
+  written_ = false;
   // A record that still names a file of ours (one that could not be
   // removed), or that cannot be removed itself, stays, and this run's
   // entries follow it, each line once.
@@ -163,8 +164,13 @@ bool PlacementRecord::Note(const std::string& path, const std::string& target) {
   // one of our names once a line break ends it: it is ended with a field
   // that no name of ours has.
   if (needs_break_) line = "\tcut short\r\n" + line;
-  if (files_.Inspect(path_) == PlaceEntry::kMissing) line = kRecordHeader + entry + "\r\n";
+  // Once this run has written to the record, the record is there: only the
+  // first entry asks whether it must begin with the header.
+  if (!written_ && files_.Inspect(path_) == PlaceEntry::kMissing) {
+    line = kRecordHeader + entry + "\r\n";
+  }
   if (!files_.AppendDurably(path_, line)) return false;
+  written_ = true;
   needs_break_ = false;
   lines_.push_back(entry);
   return true;

@@ -149,6 +149,8 @@ class PlacementRecord {
   std::vector<std::string> lines_;
   /// The record ends in a line cut short, which the next line ends first.
   bool needs_break_ = false;
+  /// This run has written to the record: it is there.
+  bool written_ = false;
 };
 
 /// How putting a file in place ended.

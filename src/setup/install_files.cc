@@ -13,8 +13,13 @@ bool CopyInstallFile(Console& console, Platform& platform, const std::string& so
   PlaceResult copied = PlaceResult::kFailed;
   if (!destination_date) {
     // Also when something stands there that is no dated file, such as a
-    // directory: the copy then fails and leaves it alone.
-    copied = platform.CopyFile(source, destination, true);
+    // directory: the copy then fails and leaves it alone. Without the
+    // directory to copy into (no archive made it) no copy can be made, and
+    // none is begun: no entry is put on disk in the run's record for a file
+    // that could never be made.
+    if (platform.KindOf(destination_dir) == EntryKind::kDirectory) {
+      copied = platform.CopyFile(source, destination, true);
+    }
   } else {
     const std::optional<std::uint32_t> source_date = platform.OpenedFileDate(source);
     // Without the install file's date nothing can show that it is the newer

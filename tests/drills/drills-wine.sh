@@ -71,8 +71,16 @@ crash_every_call)
   # The mount table and the user's key, as every complete run leaves them.
   reg query "$parent_key" /s >"$work/registry"
   grep -q 'keep    REG_SZ    yes' "$work/registry" || fail "the user's key is not in the listing"
-  cp "$bin/cygwinb19.dll" "$work/old.dll"
+  cp "$bin/cygwinb19.dll" "$work/old-cygwinb19.dll"
   cp "$tools/setenv.bat" "$work/setenv.bat"
+  # An earlier release's install files in their place: each as long as the
+  # new one and different in every byte, so that a copy cut short, mixing
+  # the two or putting the old one back matches neither whole file.
+  for file in install.exe tar.exe bzip2.exe; do
+    LC_ALL=C tr '\000-\377' '\001-\377\000' <"$dist/$file" >"$work/old-$file"
+    cat "$work/old-$file" >"$bin/$file"
+    cmp -s "$bin/$file" "$dist/$file" && fail "the old $file is the new one"
+  done
   # The rerun copies every install file again, the runtime DLL changed; the
   # install directory's note goes, so that it installs everything again.
   rm "$tools/installed-archives.txt"
@@ -104,9 +112,8 @@ crash_every_call)
   # alone: no run makes it again, so it was there after the end too.
   whole_files() {
     whole "$1" "$tools/setenv.bat" "$work/setenv.bat" "$work/setenv.bat"
-    whole "$1" "$bin/cygwinb19.dll" "$work/old.dll" "$dist/cygwinb19.dll"
-    for file in install.exe tar.exe bzip2.exe; do
-      whole "$1" "$bin/$file" "$dist/$file" "$dist/$file"
+    for file in install.exe tar.exe bzip2.exe cygwinb19.dll; do
+      whole "$1" "$bin/$file" "$work/old-$file" "$dist/$file"
     done
     cmp -s "$bin/report.~pd" "$work/report" || fail "$1: the user's report.~pd is not whole"
   }
@@ -160,14 +167,19 @@ crash_every_call)
       [ -f "$tools/$file" ] || fail "after call $point: $file is missing"
     done
     whole_files "the run after call $point"
-    cmp -s "$bin/cygwinb19.dll" "$dist/cygwinb19.dll" || fail "after call $point: the DLL is old"
+    for file in install.exe tar.exe bzip2.exe cygwinb19.dll; do
+      cmp -s "$bin/$file" "$dist/$file" || fail "after call $point: $file is not the new one"
+    done
     for file in pendrake/bin/hello pendrake/bin/lines pendrake/doc/README; do
       [ -f "$tools/$file" ] || fail "after call $point: $file is missing"
     done
     reg query "$parent_key" /s | cmp -s - "$work/registry" ||
       fail "after call $point: the mount table or the user's key differs"
-    beside=$(find "$tools" "$bin" "$dist" -maxdepth 1 -name '*~p*' ! -path "$bin/report.~pd" \
-      -printf '%f\n')
+    # Every shape of name the program gives what it makes beside a target
+    # (temporary_names.cc) and its record: NAME.~pd, .~p1 to .~p9, .~po,
+    # .~o1 to .~o9, pendrake.~pr.
+    beside=$(find "$tools" "$bin" "$dist" -mindepth 1 -maxdepth 1 \
+      \( -name '*.~p[d1-9or]' -o -name '*.~o[1-9]' \) ! -path "$bin/report.~pd" -printf '%f\n')
     [ -z "$beside" ] || fail "after call $point: left beside: $beside"
     if [ "$failures" -ne 0 ]; then
       show_point "$point"

@@ -20,7 +20,20 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 # store_values: the values the store holds, one a line; fails when it does
 # not parse.
 store_values() { "$store_read" "$store"; }
-
+# ours_beside DIR... [TEST...]: the entries right in each DIR at a name of
+# any shape this program gives what it makes beside a target or the record
+# (temporary_names.cc): NAME.~pd, .~p1 to .~p9, .~po, .~o1 to .~o9 and
+# pendrake.~pr; find's tests after the directories narrow them.
+ours_beside() {
+  local dirs=()
+  while [ $# -gt 0 ] && [ "${1:0:1}" != "!" ] && [ "${1:0:1}" != "-" ]; do dirs+=("$1"); shift; done
+  find "${dirs[@]}" -mindepth 1 -maxdepth 1 \( -name '*.~p[d1-9or]' -o -name '*.~o[1-9]' \) "$@" \
+    -printf '%f\n'
+}
+# older_release FILE: FILE as an earlier release's copy of it in the tools
+# bin directory: as long as FILE, every byte different, so that a copy cut
+# short or mixing the two matches neither the old file nor the new one.
+older_release() { LC_ALL=C tr '\000-\377' '\001-\377\000' <"$1"; }
 
 
 case $drill in
@@ -38,7 +51,7 @@ store_write_refused)
   [ "$(tail -n 1 "$work/out" | tr -d '\r')" = "Failed to flush key '\\$settings_tree'." ] ||
     fail "the report ends with [$(tail -n 1 "$work/out")]"
   cmp -s "$store" "$work/store-before" || fail "the old store was not kept whole"
-  beside=$(find "$(dirname "$store")" "$work/tools" -maxdepth 1 -name '*~p*' -printf '%f\n')
+  beside=$(ours_beside "$(dirname "$store")" "$work/tools")
   [ -z "$beside" ] || fail "left beside: $beside"
   expect_no_entry "$work/tools/setenv.bat"
   expect_file "$dist/base.bz2"
@@ -148,7 +161,7 @@ file_size_limit)
     fail "a copy within the limit was not made"
   [ "$(cat "$work/tools/pendrake/bin/install.exe")" = "an older install.exe" ] ||
     fail "the copy beyond the limit replaced the old one"
-  leftovers=$(find "$work/tools" -name '*~p*' | head -n 3)
+  leftovers=$(ours_beside "$work/tools" "$work/tools/pendrake/bin" | head -n 3)
   [ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
   store_values >/dev/null || fail "the store does not parse"
   ;;
@@ -384,8 +397,15 @@ crash_every_call)
   printf 'the user'"'"'s' >"$bin/report.~pd"
   run "$dist" "$tools"
   expect_status "the earlier install" 0 "$status"
-  cp "$bin/cygwinb19.dll" "$work/old.dll"
+  cp "$bin/cygwinb19.dll" "$work/old-cygwinb19.dll"
   cp "$tools/setenv.bat" "$work/setenv.bat"
+  # An earlier release's install files in their place, each old copy
+  # different from the new one in every byte.
+  for file in install.exe tar.exe bzip2.exe; do
+    older_release "$dist/$file" >"$work/old-$file"
+    cat "$work/old-$file" >"$bin/$file"
+    cmp -s "$bin/$file" "$dist/$file" && fail "the old $file is the new one"
+  done
   # The rerun copies every install file again, the runtime DLL changed; the
   # install directory's note goes, so that it installs everything again.
   rm "$tools/installed-archives.txt"
@@ -407,10 +427,9 @@ crash_every_call)
   # user's key is in the store.
   whole_files() {
     cmp -s "$tools/setenv.bat" "$work/setenv.bat" || fail "$1: setenv.bat is not whole"
-    cmp -s "$bin/cygwinb19.dll" "$work/old.dll" || cmp -s "$bin/cygwinb19.dll" "$dist/cygwinb19.dll" ||
-      fail "$1: the runtime DLL copy is neither the old one nor the new one whole"
-    for file in install.exe tar.exe bzip2.exe; do
-      cmp -s "$bin/$file" "$dist/$file" || fail "$1: $file is not whole"
+    for file in install.exe tar.exe bzip2.exe cygwinb19.dll; do
+      cmp -s "$bin/$file" "$work/old-$file" || cmp -s "$bin/$file" "$dist/$file" ||
+        fail "$1: the copy of $file is neither the old one nor the new one whole"
     done
     store_values | grep -qF 'Software\Other|keep|1|yes' || fail "$1: the user's key is gone"
   }
@@ -447,15 +466,18 @@ crash_every_call)
     elif [ -n "$left" ]; then
       expect_status "the run after call $point" 0 "$status"
       expect_ending "Install Complete" "the run after call $point"
-      cmp -s "$bin/cygwinb19.dll" "$dist/cygwinb19.dll" || fail "after call $point: the DLL is old"
     else
       fail "after call $point: the archives were marked, yet not noted"
     fi
+    # Either way every copy is the new one: an archive is marked only after
+    # every copy is made, and the rerun makes those the kill left old.
+    for file in install.exe tar.exe bzip2.exe cygwinb19.dll; do
+      cmp -s "$bin/$file" "$dist/$file" || fail "after call $point: $file is not the new one"
+    done
     whole_files "the run after call $point"
     [ "$(settings_sections "$store")" = "$expected_table" ] ||
       fail "after call $point: the mount table is not whole"
-    beside=$(find "$tools" "$bin" "$(dirname "$store")" -maxdepth 1 -name '*~p*' ! -name 'report.~pd' \
-      -printf '%f\n')
+    beside=$(ours_beside "$tools" "$bin" "$(dirname "$store")" ! -name 'report.~pd')
     [ -z "$beside" ] || fail "after call $point: left beside: $beside"
     [ "$failures" -eq 0 ] || break
   done

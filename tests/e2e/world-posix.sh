@@ -56,10 +56,11 @@ restore_from() {
   saved=$(saved_tree "$1") || return
   { crlf "[-HKEY_CURRENT_USER\\$settings_tree]" ""; tail -n +2 "$saved"; } >>"$store"
 }
-# tree_absent: the store parses and holds no settings tree.
+# tree_absent: the store parses and holds no settings tree. A store that
+# does not parse is no proof of absence: it fails, and says so.
 tree_absent() {
   local state
-  state=$(settings_state) || return 1
+  state=$(settings_state) || { fail "the store does not parse"; return 1; }
   [ -z "$state" ]
 }
 clear_registry() { :; }  # each test has a store of its own

@@ -220,26 +220,30 @@ class Win32Registry : public Registry {
 
   // Depth first, on a stack of our own rather than the machine's, so that a
   // tree of any depth is deleted. A key that will not go is passed over
-  // (its parent then stays too) and its siblings are still visited.
+  // (its parent then stays too) and its siblings are still visited. Each key
+  // is asked once whether it is a link, when it is first reached; a key
+  // whose subkey was just deleted is the same key it was.
   bool DeleteTree(const std::string& path) override {
     struct Pending {
       std::string path;
       DWORD passed_over;  // subkeys of this key that could not be deleted
+      bool seen;          // already found to be no link
     };
-    std::vector<Pending> stack = {{path, 0}};
+    std::vector<Pending> stack = {{path, 0, false}};
     bool deleted = false;
     while (!stack.empty()) {
-      if (IsLink(stack.back().path)) {
+      if (!stack.back().seen && IsLink(stack.back().path)) {
         // What it names is not part of the tree: only the link goes.
         deleted = DeleteLink(stack.back().path);
         stack.pop_back();
         if (!deleted && !stack.empty()) ++stack.back().passed_over;
         continue;
       }
+      stack.back().seen = true;
       std::string child;
       if (SubkeyName(stack.back().path, stack.back().passed_over, &child)) {
         std::string child_path = stack.back().path + "\\" + child;
-        stack.push_back({std::move(child_path), 0});
+        stack.push_back({std::move(child_path), 0, false});
         continue;
       }
       deleted = RegDeleteKeyA(HKEY_CURRENT_USER, stack.back().path.c_str()) == ERROR_SUCCESS;
@@ -299,28 +303,27 @@ class Win32Registry : public Registry {
   }
 
   // The name of subkey number `index` of `path`; false when the key cannot
-  // be opened or has no such subkey.
+  // be opened or has no such subkey. Asked for it straight away: a key past
+  // the last answers ERROR_NO_MORE_ITEMS, and a name longer than the room
+  // given (255 characters hold any) gets more.
   static bool SubkeyName(const std::string& path, DWORD index, std::string* name) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
       return false;
     }
-    DWORD subkeys = 0;
-    DWORD longest = 0;
-    bool found = false;
-    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, &longest, nullptr, nullptr,
-                         nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
-        index < subkeys) {
-      std::vector<char> buffer(longest + 1);
-      DWORD length = static_cast<DWORD>(buffer.size());
-      if (RegEnumKeyExA(key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) ==
-          ERROR_SUCCESS) {
-        name->assign(buffer.data(), length);
-        found = true;
-      }
-    }
+    std::vector<char> buffer(256);
+    LONG status = ERROR_SUCCESS;
+    DWORD length = 0;
+    do {
+      length = static_cast<DWORD>(buffer.size());
+      status =
+          RegEnumKeyExA(key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+      if (status == ERROR_MORE_DATA) buffer.resize(buffer.size() * 2);
+    } while (status == ERROR_MORE_DATA && buffer.size() <= kLongest);
     RegCloseKey(key);
-    return found;
+    if (status != ERROR_SUCCESS) return false;
+    name->assign(buffer.data(), length);
+    return true;
   }
 
   // The logon name (GetUserNameA); empty when nobody logged on.
