@@ -26,6 +26,8 @@ case_code_pages() {
     "$wineserver" -k >/dev/null 2>&1 || true  # none may be running
     "$wineserver" -w >/dev/null 2>&1 || true
     restore_archives
+    # Each row a machine of its own code page, with a tree of its own.
+    clear_registry
     typed=$(printf 'C:\\pd-%s' "$name" | iconv -f UTF-8 -t "$charset")
     status=0
     (cd "$dist" && LANG=$locale LC_ALL=$locale "$wine" "$dist/install.exe" "$typed" </dev/null \
@@ -122,8 +124,12 @@ case_killed_copy() {
       -e inject=write,pwrite64:signal="$1":when=20 \
       "$wine" "$dist/install.exe" "$(install_dir "$tools")" </dev/null >"$2" 2>&1)
   }
-  restore_archives
-  rm -f "$(unix_dir "$tools")/installed-archives.txt"  # installs everything again
+  # again: the next run installs everything again, as into a new directory.
+  again() {
+    restore_archives
+    rm -f "$(unix_dir "$tools")/installed-archives.txt"
+  }
+  again
   status=0
   signalled_at_copy KILL /dev/null || status=$?
   expect_status "the killed run" 137 "$status"
@@ -366,6 +372,8 @@ case_double_byte() {
     "$wineserver" -k >/dev/null 2>&1 || true  # none may be running
     "$wineserver" -w >/dev/null 2>&1 || true
     restore_archives
+    # Each row a machine of its own code page, with a tree of its own.
+    clear_registry
     typed="C:\\pd-$name"
     unix="$WINEPREFIX/dosdevices/c:/pd-${name//\\//}"
     mkdir -p "$(dirname "$unix")"

@@ -136,5 +136,9 @@ unmap_drive() {
 refuse_registry() {
   reg delete 'HKCU\Software\Cygnus Solutions' /f >/dev/null 2>&1 || true
   "$wine" "$volatile_key" 'Software\Cygnus Solutions' || fail "could not make a volatile key"
-  trap "reg delete 'HKCU\\Software\\Cygnus Solutions' /f >/dev/null 2>&1" EXIT
+  trap "reg delete 'HKCU\\Software\\Cygnus Solutions' /f >/dev/null 2>&1 || true" EXIT
 }
+# Each case starts without the settings tree: the prefix's registry outlives
+# a case, and one before may have left a tree whose values the code page
+# this case runs in cannot hold, which no run would delete unsaved.
+clear_registry
