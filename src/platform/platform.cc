@@ -48,6 +48,16 @@ PlacementRecord& Platform::Record() {
   return *record_;
 }
 
+bool Registry::WriteInteger(const std::string& name, std::uint32_t value) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+  return WriteValue(RegistryValue{name, kRegDword, bytes});
+}
+
+bool Registry::WriteString(const std::string& name, const std::string& text) {
+  return WriteValue(RegistryValue{name, kRegString, text});
+}
+
 bool RunRecord::Begin(const std::string& dir, const std::vector<std::string>& targets) {
   FilePrimitives& files = platform_.Files();
   std::vector<std::string> placed = platform_.own_placed_files_;

@@ -101,10 +101,14 @@ class Registry {
   /// Creates the key, with any missing keys above it, or opens it, and makes
   /// it the current key. On failure the current key stays as it was.
   virtual bool CreateKey(const std::string& path) = 0;
+  /// Sets a value, its type and bytes as given (a REG_SZ without its
+  /// closing NUL, which the registry adds), on the current key
+  /// (RegSetValueExA); false without a current key.
+  virtual bool WriteValue(const RegistryValue& value) = 0;
   /// Sets a REG_DWORD value on the current key; false without a current key.
-  virtual bool WriteInteger(const std::string& name, std::uint32_t value) = 0;
+  bool WriteInteger(const std::string& name, std::uint32_t value);
   /// Sets a REG_SZ value on the current key; false without a current key.
-  virtual bool WriteString(const std::string& name, const std::string& text) = 0;
+  bool WriteString(const std::string& name, const std::string& text);
   /// Whose registry this is, so that what is kept of it can be named after
   /// it: the computer's name and the user's, joined by "-". On Windows NT
   /// the user is named by their security identifier ("S-1-5-21-..."), which

@@ -128,15 +128,18 @@ class FakeRegistry : public Registry {
     return true;
   }
 
-  bool WriteInteger(const std::string& name, std::uint32_t value) override {
-    std::string bytes;
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
-    return Set(Op::kRegWriteInteger, name + "=" + std::to_string(value),
-               RegistryValue{name, kRegDword, bytes});
-  }
-
-  bool WriteString(const std::string& name, const std::string& text) override {
-    return Set(Op::kRegWriteString, name + "=" + text, RegistryValue{name, kRegString, text});
+  // Recorded by type, as the installer writes them.
+  bool WriteValue(const RegistryValue& value) override {
+    if (value.type == kRegDword && value.data.size() == 4) {
+      std::uint32_t number = 0;
+      for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<unsigned char>(value.data[i]);
+      return Set(Op::kRegWriteInteger, value.name + "=" + std::to_string(number), value);
+    }
+    if (value.type == kRegString) {
+      return Set(Op::kRegWriteString, value.name + "=" + value.data, value);
+    }
+    ADD_FAILURE() << "a value of type " << value.type << " written";
+    return false;
   }
 
   std::string Owner() override { return platform_.registry_owner; }

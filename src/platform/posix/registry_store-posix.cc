@@ -120,15 +120,7 @@ class StoreRegistry : public Registry {
     return true;
   }
 
-  bool WriteInteger(const std::string& name, std::uint32_t value) override {
-    std::string bytes;
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
-    return SetValue(RegistryValue{name, kRegDword, bytes});
-  }
-
-  bool WriteString(const std::string& name, const std::string& text) override {
-    return SetValue(RegistryValue{name, kRegString, text});
-  }
+  bool WriteValue(const RegistryValue& value) override { return SetValue(value); }
 
   // Where neither XDG_CONFIG_HOME nor HOME is set, the store has no name:
   // its place is named as the user would set it.

@@ -4,6 +4,9 @@
 // or beside it, and after a failure the old one is back at its name.
 #include <gtest/gtest.h>
 #include <windows.h>
+// windows.h maps CopyFile to CopyFileA; the platform's own operation bears
+// the plain name.
+#undef CopyFile
 
 #include <algorithm>
 #include <filesystem>
