@@ -18,8 +18,10 @@ std::string AsOneArgument(const std::string& text) {
 std::string ToRuntimePath(const std::string& full_path, const LeadBytes& lead) {
   // By character: in a double-byte code page a "\" byte may be the second
   // half of a letter, which must reach the tool as it is.
-  if (IsDrivePath(full_path)) return "//" + WithSlashes(std::string(full_path).erase(1, 1), lead);
-  return WithSlashes(full_path, lead);
+  std::string path = full_path;
+  if (!IsDrivePath(path)) return WithSlashes(path, lead);
+  path.erase(1, 1);
+  return "//" + WithSlashes(path, lead);
 }
 
 std::string ToolCommandLine(const std::string& runtime_dir, const std::string& archive) {
