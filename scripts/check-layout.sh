@@ -6,7 +6,8 @@
 # the other's. Dependencies run one way: src/platform/ (the interface, the
 # portable rules beside it and the backends) includes nothing from
 # common/, archives/, setup/ or install/, and the portable rules do not
-# include the interface.
+# include the interface (but for platform.cc, the interface's own
+# operations written once over the backends' primitives).
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 files=$(git ls-files -co --exclude-standard -- 'src/*.cc' 'src/*.h' 2>/dev/null ||
@@ -18,7 +19,7 @@ for file in $files; do
   case $file in
   src/platform/posix/*) banned="\"platform/win32/|$above" ;;
   src/platform/win32/*) banned="\"platform/posix/|$above" ;;
-  src/platform/platform.h | src/platform/system_platform.h)
+  src/platform/platform.h | src/platform/platform.cc | src/platform/system_platform.h)
     banned="<[^>]*\\.h>|\"platform/(posix|win32)/|$above" ;;
   src/platform/*) banned="<[^>]*\\.h>|\"platform/(posix|win32)/|\"platform/(system_)?platform\\.h|$above" ;;
   *) banned='<[^>]*\.h>|"platform/(posix|win32)/' ;;

@@ -15,17 +15,13 @@ std::string AsOneArgument(const std::string& text) {
 
 }  // namespace
 
-std::string ToRuntimePath(Platform& platform, const std::string& path) {
-  std::string full = path;
-  if (!IsDrivePath(full)) {
-    full = platform.FullPath(path);
-    if (full.empty()) full = path;
-  }
+std::string ToRuntimePath(const std::string& full_path, const LeadBytes& lead) {
   // By character: in a double-byte code page a "\" byte may be the second
   // half of a letter, which must reach the tool as it is.
-  const LeadBytes lead = platform.AnsiLeadBytes();
-  if (IsDrivePath(full)) return "//" + WithSlashes(full.erase(1, 1), lead);
-  return WithSlashes(full, lead);
+  std::string path = full_path;
+  if (!IsDrivePath(path)) return WithSlashes(path, lead);
+  path.erase(1, 1);
+  return "//" + WithSlashes(path, lead);
 }
 
 std::string ToolCommandLine(const std::string& runtime_dir, const std::string& archive) {
@@ -38,8 +34,9 @@ std::string EchoedCommandLine(const std::string& runtime_dir, const std::string&
          " --use-compress-program=./bzip2 --directory=" + AsOneArgument(runtime_dir);
 }
 
-bool ExpandArchive(Console& console, Platform& platform, const std::string& runtime_dir,
+bool ExpandArchive(Console& console, Platform& platform, const std::string& full_dir,
                    const std::string& archive) {
+  const std::string runtime_dir = ToRuntimePath(full_dir, platform.AnsiLeadBytes());
   console.WriteLine(EchoedCommandLine(runtime_dir, archive));
   // The tool writes to the same output; what the installer wrote before it
   // must be out first.

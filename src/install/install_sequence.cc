@@ -185,7 +185,8 @@ int InstallSequence(Console& console, Platform& platform) {
   }
   // Every file the run makes beside another is recorded there first, and
   // what a killed run recorded is tidied now.
-  if (!BeginRunRecord(console, platform, InstallDir, full_dir)) return 1;
+  RunRecord record(platform);
+  if (!BeginRunRecord(console, platform, record, InstallDir, full_dir)) return 1;
   if (!CreateRegistryEntries(console, platform, InstallDir, full_dir)) return 1;
 
   console.WriteLine("Creating SETENV.BAT...");
@@ -194,7 +195,6 @@ int InstallSequence(Console& console, Platform& platform) {
   const bool script_written = WriteEnvironmentScript(platform, full_dir);
   if (!script_written) console.WriteLine("Unable to create SETENV.BAT");
 
-  const std::string RuntimeDir = ToRuntimePath(platform, full_dir);
   console.WriteLine("Uncompressing to " + InstallDir);
   std::vector<std::string> expanded;
   // Those of them whose size and time were read, for the note.
@@ -202,7 +202,7 @@ int InstallSequence(Console& console, Platform& platform) {
   for (int i = 0; i < archives.Count; ++i) {
     const std::string& name = archives.Names[i];
     console.WriteLine("Installing : " + name);
-    if (!ExpandArchive(console, platform, RuntimeDir, name)) continue;
+    if (!ExpandArchive(console, platform, full_dir, name)) continue;
     expanded.push_back(name);
     const std::optional<FileStamp>& stamp = found.Stamps[static_cast<std::size_t>(i)];
     if (stamp) noted.push_back(InstalledArchive{name, *stamp});
@@ -221,7 +221,7 @@ int InstallSequence(Console& console, Platform& platform) {
   if (script_written && all_copied) WriteInstalledNote(platform, found.NotePath, found.Note, noted);
   // Every file is in place or was never made: the record goes first, so
   // that a run killed after its marks leaves nothing of ours.
-  platform.EndRecord();
+  record.End();
   if (script_written && all_copied) MarkInstalled(platform, expanded);
 
   // Complete means every archive expanded, setenv.bat there and every
@@ -262,8 +262,6 @@ int RunInstall(Platform& platform) {
   } catch (const std::bad_alloc&) {
     ReportFailure(console, platform, "EOutOfMemory", "Out of memory", nullptr);
   }
-  // Nothing it names is left: the record goes, however the run ended.
-  platform.EndRecord();
   console.Flush();
   return status;
 }

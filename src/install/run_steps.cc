@@ -24,12 +24,11 @@ std::string UnsavedTreeLine(Platform& platform, const std::string& backup_file) 
 
 }  // namespace
 
-bool BeginRunRecord(Console& console, Platform& platform, const std::string& InstallDir,
-                    const std::string& full_dir) {
+bool BeginRunRecord(Console& console, Platform& platform, RunRecord& record,
+                    const std::string& InstallDir, const std::string& full_dir) {
   // This user's copy of the settings tree is among the files placed.
   const std::string owner_backup = RegistryBackupName(platform.OpenRegistry()->Owner());
-  if (platform.BeginRecord(full_dir,
-                           PlacedFiles(full_dir, owner_backup, platform.AnsiLeadBytes()))) {
+  if (record.Begin(full_dir, PlacedFiles(full_dir, owner_backup, platform.AnsiLeadBytes()))) {
     return true;
   }
   console.WriteLine("Unable to keep a record of the install in " + InstallDir);

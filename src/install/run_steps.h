@@ -14,12 +14,12 @@ namespace pendrake {
 /// The last line of a run that stopped before it changed anything.
 inline constexpr char kNothingChanged[] = "Nothing was changed.";
 
-/// Begins the record of the files the run places in the install directory
-/// (`InstallDir` as typed, `full_dir` its full form), tidying what a killed
-/// run recorded there. False, with its lines printed and nothing changed,
-/// when no record can be kept.
-bool BeginRunRecord(Console& console, Platform& platform, const std::string& InstallDir,
-                    const std::string& full_dir);
+/// Begins `record`, the run's record of the files it places in the install
+/// directory (`InstallDir` as typed, `full_dir` its full form), tidying
+/// what a killed run recorded there. False, with its lines printed and
+/// nothing changed, when no record can be kept.
+bool BeginRunRecord(Console& console, Platform& platform, RunRecord& record,
+                    const std::string& InstallDir, const std::string& full_dir);
 
 /// "Creating Registry Entries...": the current user's settings tree saved
 /// as it was before their first install, then the mount table written for

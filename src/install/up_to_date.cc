@@ -10,7 +10,8 @@ int EndInstalledAlready(Console& console, Platform& platform, const std::string&
   // What a run killed after its last file recorded is tidied, as by every
   // run into the directory; with no such record nothing changes. The saved
   // tree is put in place as every file is, its temporary recorded first.
-  if (!BeginRunRecord(console, platform, InstallDir, full_dir)) return 1;
+  RunRecord record(platform);
+  if (!BeginRunRecord(console, platform, record, InstallDir, full_dir)) return 1;
   if (!HasMountTable(platform, full_dir) &&
       !CreateRegistryEntries(console, platform, InstallDir, full_dir)) {
     return 1;

@@ -13,7 +13,7 @@ namespace pendrake {
 /// directory already (`InstallDir` as typed, `full_dir` its full form):
 /// only the current user's mount table may be missing, and it is written
 /// as a full run writes it, the user's old tree saved first. Nothing else
-/// is touched but what a killed run recorded (BeginRecord). Returns the
+/// is touched but what a killed run recorded (RunRecord). Returns the
 /// exit status: 0, or 1, with nothing changed, when the record cannot be
 /// kept or the old tree could not be saved.
 int EndInstalledAlready(Console& console, Platform& platform, const std::string& InstallDir,

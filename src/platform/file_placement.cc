@@ -11,6 +11,8 @@ namespace {
 // The record's first line: a file at the record's name without it is not
 // ours, and is left alone.
 const char kRecordHeader[] = "pendrake record\r\n";
+// The record's name in the directory it is kept in.
+const char kRecordName[] = "pendrake.~pr";
 
 // The first of `names` at which nothing stands; empty when all are taken
 // (by a user's files: ours were tidied when the record began).
@@ -23,8 +25,8 @@ std::string FreeName(FilePrimitives& files, const std::vector<std::string>& name
 
 // Puts `temp`, whole and on disk, at `target`'s name.
 PlaceResult TakeName(FilePrimitives& files, PlacementRecord& record, const std::string& temp,
-                     const std::string& target, bool replace) {
-  const RenameResult renamed = files.Rename(temp, target, replace);
+                     const std::string& target, IfExists if_exists) {
+  const RenameResult renamed = files.Rename(temp, target, if_exists);
   if (renamed == RenameResult::kRenamed) return PlaceResult::kPlaced;
   if (renamed == RenameResult::kInUse) return PlaceResult::kInUse;
   if (renamed == RenameResult::kFailed) return PlaceResult::kFailed;
@@ -32,15 +34,17 @@ PlaceResult TakeName(FilePrimitives& files, PlacementRecord& record, const std::
   // otherwise the old file goes aside, the new one takes the name, and only
   // then is the old one removed. At every moment one of them is whole, and
   // after a failure it is the old one, at its name.
-  if (files.Rename(temp, target, false) == RenameResult::kRenamed) return PlaceResult::kPlaced;
+  if (files.Rename(temp, target, IfExists::kFail) == RenameResult::kRenamed) {
+    return PlaceResult::kPlaced;
+  }
   const std::string aside = FreeName(files, AsideNamesFor(target));
   if (aside.empty() || !record.Note(aside, target)) return PlaceResult::kFailed;
-  const RenameResult set_aside = files.Rename(target, aside, false);
+  const RenameResult set_aside = files.Rename(target, aside, IfExists::kFail);
   if (set_aside != RenameResult::kRenamed) {
     return set_aside == RenameResult::kInUse ? PlaceResult::kInUse : PlaceResult::kFailed;
   }
-  if (files.Rename(temp, target, false) != RenameResult::kRenamed) {
-    files.Rename(aside, target, false);
+  if (files.Rename(temp, target, IfExists::kFail) != RenameResult::kRenamed) {
+    files.Rename(aside, target, IfExists::kFail);
     return PlaceResult::kFailed;
   }
   files.Remove(aside);
@@ -48,6 +52,8 @@ PlaceResult TakeName(FilePrimitives& files, PlacementRecord& record, const std::
 }
 
 }  // namespace
+
+std::string PlacementRecord::PathIn(const std::string& dir) { return dir + "\\" + kRecordName; }
 
 bool PlacementRecord::Begin(const std::string& path, const std::vector<std::string>& targets) {
   ours_.clear();
@@ -133,7 +139,7 @@ bool PlacementRecord::Tidy(const std::string& text) {
     // A temporary goes; an old file set aside goes back to its name, unless
     // a new one has it.
     if (!target.empty() && files_.Inspect(target) == PlaceEntry::kMissing) {
-      files_.Rename(made, target, false);
+      files_.Rename(made, target, IfExists::kFail);
     } else {
       files_.Remove(made);
     }
@@ -177,19 +183,22 @@ bool PlacementRecord::Note(const std::string& path, const std::string& target) {
 }
 
 PlaceResult PutInPlace(FilePrimitives& files, PlacementRecord& record, const std::string& target,
-                       bool replace, const std::function<bool(const std::string& path)>& make) {
+                       IfExists if_exists,
+                       const std::function<bool(const std::string& path)>& make) {
   if (!files.FitsPathLimit(target)) return PlaceResult::kFailed;
   const PlaceEntry existing = files.Inspect(target);
-  if (existing == PlaceEntry::kOther) return PlaceResult::kFailed;
   if (existing == PlaceEntry::kReadOnlyFile) return PlaceResult::kKeptReadOnly;
-  if (!replace && existing != PlaceEntry::kMissing) return PlaceResult::kFailed;
+  if (existing != PlaceEntry::kMissing && existing != PlaceEntry::kFile) {
+    return PlaceResult::kFailed;
+  }
+  if (if_exists == IfExists::kFail && existing != PlaceEntry::kMissing) return PlaceResult::kFailed;
   const std::string temp = FreeName(files, TemporaryNamesFor(target));
   if (temp.empty() || !record.Note(temp)) return PlaceResult::kFailed;
   if (!make(temp)) {
     files.Remove(temp);
     return PlaceResult::kFailed;
   }
-  const PlaceResult taken = TakeName(files, record, temp, target, replace);
+  const PlaceResult taken = TakeName(files, record, temp, target, if_exists);
   if (taken != PlaceResult::kPlaced) {
     files.Remove(temp);
     return taken;

@@ -35,8 +35,12 @@ enum class PlaceEntry {
   kFile,
   /// A read-only file: its owner keeps it on purpose.
   kReadOnlyFile,
-  /// A directory, a device or anything else that is no file to replace.
+  /// A directory, or a link to one.
+  kDirectory,
+  /// A device, a FIFO or anything else that is neither.
   kOther,
+  /// Something whose kind cannot be read (access to it is refused).
+  kUnreadable,
 };
 
 /// How a rename ended.
@@ -50,10 +54,22 @@ enum class RenameResult {
   kCannotReplace,
 };
 
-/// The file operations a backend gives for putting files in place.
+/// What putting a file in place does when an entry has the name already.
+enum class IfExists {
+  /// Fails, changing nothing.
+  kFail,
+  /// Replaces a file there, whole or not at all.
+  kReplace,
+};
+
+/// The file operations a backend gives for putting files in place. They
+/// take paths in the system's own form (SystemPath).
 class FilePrimitives {
  public:
   virtual ~FilePrimitives() = default;
+  /// A path as the installer spells it ("\" between components, "/" too)
+  /// in the system's own form.
+  virtual std::string SystemPath(const std::string& path) = 0;
   /// What stands at `path`.
   virtual PlaceEntry Inspect(const std::string& path) = 0;
   /// Whether the system's file calls take `path` (MAX_PATH on Windows).
@@ -75,10 +91,11 @@ class FilePrimitives {
   /// Makes the new file `path` as a copy of `source`, its contents and
   /// last-write time, never read-only, and puts it on disk.
   virtual bool CopyNew(const std::string& source, const std::string& path) = 0;
-  /// Renames `from` to `to`. With `replace`, over an existing file in one
-  /// step, the new name on disk when it returns; without, failing when `to`
-  /// exists.
-  virtual RenameResult Rename(const std::string& from, const std::string& to, bool replace) = 0;
+  /// Renames the file or directory `from` to `to`. With kReplace, over an
+  /// existing file in one step, the new name on disk when it returns; with
+  /// kFail, failing when `to` exists.
+  virtual RenameResult Rename(const std::string& from, const std::string& to,
+                              IfExists if_exists) = 0;
   /// Removes a file that this program made, read-only or not; true when the
   /// name is free afterwards.
   virtual bool Remove(const std::string& path) = 0;
@@ -107,6 +124,9 @@ class FilePrimitives {
 class PlacementRecord {
  public:
   explicit PlacementRecord(FilePrimitives& files) : files_(files) {}
+
+  /// The name of the record's file in the directory it is kept in.
+  static std::string PathIn(const std::string& dir);
 
   /// Starts the record in the file `path`, for a run that puts files in
   /// place at `targets` (paths as the run passes them to PutInPlace). What a
@@ -165,11 +185,12 @@ enum class PlaceResult {
 
 /// Puts a new file in `target`'s place, whole or not at all. `make` makes
 /// the new file at the path it is given (WriteNew or CopyNew). With
-/// `replace` an existing file is replaced; without, an existing entry fails
-/// the call. A directory at the name, a path beyond the system's limit and
-/// every failure change nothing; whatever was made beside is removed.
+/// kReplace an existing file is replaced; with kFail, an existing entry
+/// fails the call. A directory at the name, a path beyond the system's limit
+/// and every failure change nothing; whatever was made beside is removed.
 PlaceResult PutInPlace(FilePrimitives& files, PlacementRecord& record, const std::string& target,
-                       bool replace, const std::function<bool(const std::string& path)>& make);
+                       IfExists if_exists,
+                       const std::function<bool(const std::string& path)>& make);
 
 }  // namespace pendrake
 

@@ -12,7 +12,7 @@
 // - An action answers whether it was done (bool). One with more outcomes
 //   than done and not done has its own enum (PlaceResult); one whose
 //   failure nobody could act on answers nothing (ReadConsoleLine,
-//   EndRecord).
+//   RunRecord::End).
 // - A registry read answers a KeyRead, which tells a key that is not there
 //   from one that could not be read, and fills its answer when read.
 // - A path answers empty when there is none: an existing path is never
@@ -26,6 +26,11 @@
 // - Putting a file in place, by its bytes or as a copy, answers a
 //   PlaceResult (file_placement.h), which tells a read-only file kept and a
 //   file in use from any other failure.
+//
+// A backend gives primitives only: the virtual operations here and the file
+// primitives (FilePrimitives, file_placement.h). What is built from them,
+// putting a file in place whole, copying, renaming without replacing, the
+// kind of an entry and the run's record, is written once, in platform.cc.
 // - A child process answers a ProcessResult, which tells "could not start"
 //   from "started and failed".
 #ifndef PENDRAKE_PLATFORM_PLATFORM_H_
@@ -96,10 +101,14 @@ class Registry {
   /// Creates the key, with any missing keys above it, or opens it, and makes
   /// it the current key. On failure the current key stays as it was.
   virtual bool CreateKey(const std::string& path) = 0;
+  /// Sets a value, its type and bytes as given (a REG_SZ without its
+  /// closing NUL, which the registry adds), on the current key
+  /// (RegSetValueExA); false without a current key.
+  virtual bool WriteValue(const RegistryValue& value) = 0;
   /// Sets a REG_DWORD value on the current key; false without a current key.
-  virtual bool WriteInteger(const std::string& name, std::uint32_t value) = 0;
+  bool WriteInteger(const std::string& name, std::uint32_t value);
   /// Sets a REG_SZ value on the current key; false without a current key.
-  virtual bool WriteString(const std::string& name, const std::string& text) = 0;
+  bool WriteString(const std::string& name, const std::string& text);
   /// Whose registry this is, so that what is kept of it can be named after
   /// it: the computer's name and the user's, joined by "-". On Windows NT
   /// the user is named by their security identifier ("S-1-5-21-..."), which
@@ -171,9 +180,6 @@ class Platform {
 
   /// Creates one directory (CreateDirectoryA); false when it could not.
   virtual bool CreateDirectory(const std::string& path) = 0;
-  /// What stands at `path` (GetFileAttributesA): nothing, a file or a
-  /// directory. A path that cannot be read counts as nothing.
-  virtual EntryKind KindOf(const std::string& path) = 0;
   /// Whether `path` lies where many machines read it or nothing may be
   /// written (GetDriveTypeA): a network drive, a UNC path, a CD-ROM. The
   /// distribution there is left exactly as it is.
@@ -185,10 +191,6 @@ class Platform {
   /// most `wait_milliseconds` (0: not at all), and answers kBusy when it
   /// has not.
   virtual RunLock TakeRunLock(std::uint32_t wait_milliseconds) = 0;
-  /// Renames a file, never replacing an existing entry (MoveFileA). The
-  /// installer passes the bare names a directory search gave; they are used
-  /// as they are.
-  virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
   /// Starts a directory search for `pattern`, a directory followed by a
   /// wildcard name (FindFirstFileA). Null when nothing matches or the
   /// directory cannot be read; otherwise the search, whose Next gives every
@@ -197,16 +199,6 @@ class Platform {
   /// The full form of a path, resolved against the current directory
   /// (GetFullPathNameA); empty when it cannot be formed.
   virtual std::string FullPath(const std::string& path) = 0;
-  /// Puts a file holding exactly `bytes` at `path`, whole or not at all
-  /// (PutInPlace): the bytes go into a new file beside it, which is put on
-  /// disk and then takes the name, so that a failure (a full disk) or a
-  /// power cut leaves an earlier file as it was. A link at that name is
-  /// replaced itself, never written through. A read-only file at the name is
-  /// kept (kKeptReadOnly); a directory there, a missing directory or a path
-  /// beyond the system's limit fail, changing nothing. With
-  /// `fail_if_exists` an existing entry at the name fails it too.
-  virtual PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes,
-                                      bool fail_if_exists) = 0;
   /// `text`, in the system's ANSI code page, in the console's (OEM) code
   /// page, the one batch files are read in; nothing when a character has no
   /// exact form there. Systems without code pages return the bytes as they
@@ -238,29 +230,42 @@ class Platform {
   /// The date of the existing file `path`, opened for reading (CreateFileA,
   /// GetFileTime); nothing when it cannot be opened or dated.
   virtual std::optional<std::uint32_t> OpenedFileDate(const std::string& path) = 0;
-  /// Copies a file with its contents and last-write time (CopyFileA), put on
-  /// disk before it takes its name (kCopied). The copy is never read-only, even from a
-  /// read-only source such as a CD-ROM, so that a later run can replace it.
-  /// With `fail_if_exists` it fails, changing nothing, when the destination
-  /// name exists; otherwise it replaces the destination, whole or not at
-  /// all: the copy is made beside it first (PutInPlace), so a copy that
-  /// fails leaves the earlier one in place. A read-only destination is
-  /// never replaced. A destination that a running program holds (a DLL it
-  /// has loaded, a file open without delete sharing) answers kInUse, and
-  /// stays as it was.
-  virtual PlaceResult CopyFile(const std::string& source, const std::string& destination,
-                               bool fail_if_exists) = 0;
-  /// Starts the run's record of the files it makes beside their targets, in
-  /// the directory `dir` (file_placement.h). `targets` are the files the run
-  /// puts in place (by PutBytesInPlace and CopyFile, spelled as it passes
-  /// them there); the backend adds its own (the POSIX registry store). Only
-  /// the names beside those can be recorded, and only they are tidied: what
-  /// a killed run recorded of them is tidied first, and nothing else is ever
-  /// touched. False, changing nothing, when a file of the record's name is
-  /// not this program's record.
-  virtual bool BeginRecord(const std::string& dir, const std::vector<std::string>& targets) = 0;
-  /// Ends the record: removes it, as nothing it names is left.
-  virtual void EndRecord() = 0;
+
+  // Putting files in place (file_placement.h).
+
+  /// The backend's file primitives. Every file the run puts in place goes
+  /// through them, by the operations below, which are written once for
+  /// every backend.
+  virtual FilePrimitives& Files() = 0;
+
+  /// What stands at `path` (GetFileAttributesA): nothing, a file or a
+  /// directory. A path that cannot be read, and an entry that is neither (a
+  /// device), counts as nothing.
+  EntryKind KindOf(const std::string& path);
+  /// Renames a file or a directory, never replacing an existing entry
+  /// (MoveFileA).
+  bool MoveFile(const std::string& from, const std::string& to);
+  /// Puts a file holding exactly `bytes` at `path`, whole or not at all
+  /// (PutInPlace): the bytes go into a new file beside it, which is put on
+  /// disk and then takes the name, so that a failure (a full disk) or a
+  /// power cut leaves an earlier file as it was. A link at that name is
+  /// replaced itself, never written through. A read-only file at the name is
+  /// kept (kKeptReadOnly); a directory there, a missing directory or a path
+  /// beyond the system's limit fail, changing nothing, as does with kFail an
+  /// existing entry at the name.
+  PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes,
+                              IfExists if_exists);
+  /// Copies a file with its contents and last-write time (CopyFileA), put in
+  /// place as PutBytesInPlace puts a file. The copy is never read-only, even
+  /// from a read-only source such as a CD-ROM, so that a later run can
+  /// replace it. A destination that a running program holds (a DLL it has
+  /// loaded, a file open without delete sharing) answers kInUse, and stays
+  /// as it was.
+  PlaceResult CopyFile(const std::string& source, const std::string& destination,
+                       IfExists if_exists);
+  /// The run's record, in which every file put in place is noted before it
+  /// is made; it records only while a RunRecord has begun it.
+  PlacementRecord& Record();
 
   // Registry.
 
@@ -274,6 +279,44 @@ class Platform {
   /// current directory only, never along the search path.
   virtual ProcessResult RunAndWait(const std::string& application,
                                    const std::string& command_line) = 0;
+
+ protected:
+  /// Files the backend itself puts in place (the POSIX registry store), in
+  /// the system's form: the run's record covers them too.
+  std::vector<std::string> own_placed_files_;
+
+ private:
+  friend class RunRecord;
+
+  std::unique_ptr<PlacementRecord> record_;
+};
+
+/// The run's record of what it makes beside its targets (PlacementRecord),
+/// as one object with a beginning and an end: begun once, in the install
+/// directory, and ended once, by End or, when a failure ends the run first,
+/// as it goes. Before it begins, files are put in place without a record.
+class RunRecord {
+ public:
+  explicit RunRecord(Platform& platform) : platform_(platform) {}
+  ~RunRecord() { End(); }
+  RunRecord(const RunRecord&) = delete;
+  RunRecord& operator=(const RunRecord&) = delete;
+
+  /// Begins the record in the directory `dir`, for a run that puts files in
+  /// place at `targets` (by PutBytesInPlace and CopyFile, spelled as it
+  /// passes them there); the backend adds its own (the POSIX registry
+  /// store). Only the names beside those can be recorded, and only they are
+  /// tidied: what a killed run recorded of them is tidied first, and nothing
+  /// else is ever touched. False, changing nothing, when a file of the
+  /// record's name is not this program's record.
+  bool Begin(const std::string& dir, const std::vector<std::string>& targets);
+  /// Ends the record: it goes once nothing it names is left. Only the first
+  /// call after Begin does anything.
+  void End();
+
+ private:
+  Platform& platform_;
+  bool begun_ = false;
 };
 
 }  // namespace pendrake

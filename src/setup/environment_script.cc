@@ -56,8 +56,9 @@ bool WriteEnvironmentScript(Platform& platform, const std::string& install_dir) 
   // The whole path, however long: a name cut short would be another file.
   // A read-only script is the user's, kept on purpose; one in use is not
   // written.
-  const PlaceResult placed = platform.PutBytesInPlace(
-      EnvironmentScriptPath(install_dir), EnvironmentScriptLine(*directory, lead), false);
+  const PlaceResult placed =
+      platform.PutBytesInPlace(EnvironmentScriptPath(install_dir),
+                               EnvironmentScriptLine(*directory, lead), IfExists::kReplace);
   return placed == PlaceResult::kPlaced || placed == PlaceResult::kKeptReadOnly;
 }
 

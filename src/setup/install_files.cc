@@ -18,7 +18,7 @@ bool CopyInstallFile(Console& console, Platform& platform, const std::string& so
     // none is begun: no entry is put on disk in the run's record for a file
     // that could never be made.
     if (platform.KindOf(destination_dir) == EntryKind::kDirectory) {
-      copied = platform.CopyFile(source, destination, true);
+      copied = platform.CopyFile(source, destination, IfExists::kFail);
     }
   } else {
     const std::optional<std::uint32_t> source_date = platform.OpenedFileDate(source);
@@ -29,7 +29,7 @@ bool CopyInstallFile(Console& console, Platform& platform, const std::string& so
       console.WriteLine("Newer " + name + " exists!");
       return true;
     }
-    copied = platform.CopyFile(source, destination, false);
+    copied = platform.CopyFile(source, destination, IfExists::kReplace);
   }
   if (copied == PlaceResult::kInUse) {
     console.WriteLine(name + " is in use: close the programs that use it and run install again.");

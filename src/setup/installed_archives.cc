@@ -110,8 +110,9 @@ bool WriteInstalledNote(Platform& platform, const std::string& path, const Insta
   if (text.size() > kInstalledNoteLimit) return false;
   // A note that was missing must still be missing: whatever took its name
   // meanwhile is not ours.
-  return platform.PutBytesInPlace(path, text, note.state == InstalledNote::State::kMissing) ==
-         PlaceResult::kPlaced;
+  const IfExists if_exists =
+      note.state == InstalledNote::State::kMissing ? IfExists::kFail : IfExists::kReplace;
+  return platform.PutBytesInPlace(path, text, if_exists) == PlaceResult::kPlaced;
 }
 
 }  // namespace pendrake

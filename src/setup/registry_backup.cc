@@ -97,7 +97,7 @@ bool SaveRegistryBackup(Platform& platform, const std::string& path, const std::
       break;
   }
   const std::optional<std::string> text = RegistryBackupText(*registry, path, lead);
-  return text && platform.PutBytesInPlace(file, *text, true) == PlaceResult::kPlaced;
+  return text && platform.PutBytesInPlace(file, *text, IfExists::kFail) == PlaceResult::kPlaced;
 }
 
 }  // namespace pendrake

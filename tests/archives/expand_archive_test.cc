@@ -23,38 +23,21 @@ TEST(ToRuntimePathTest, DrivePathsAsTheRuntimeNamesThem) {
       {"C:\\a\\\\b", "//C/a//b"},
   };
   for (const RuntimePathCase& c : cases) {
-    FakePlatform platform;
-    EXPECT_EQ(c.runtime_path, ToRuntimePath(platform, c.path)) << c.path;
-    EXPECT_EQ(0, platform.CallCount(Op::kFullPath))
-        << "a drive path needs no full form: " << c.path;
+    EXPECT_EQ(c.runtime_path, ToRuntimePath(c.path, LeadBytes())) << c.path;
   }
 }
 
-TEST(ToRuntimePathTest, OtherFormsAreMadeFullFirst) {
+// The install directory is made full once, by the run (a relative one is
+// tested there); a full path of another form only has its slashes turned.
+TEST(ToRuntimePathTest, OtherFullFormsKeepTheirForm) {
   const RuntimePathCase cases[] = {
-      {"TOOLS", "//C/DIST/TOOLS"},
-      {"tools\\sub", "//C/DIST/tools/sub"},
-      {"\\TOOLS", "//C/TOOLS"},
-      {"C:TOOLS", "//C/DIST/TOOLS"},
-      {"C:", "//C/DIST"},
       {"\\\\server\\share\\x", "//server/share/x"},
-      {"/usr/local/tools", "//C/usr/local/tools"},
+      {"/home/user/tools", "/home/user/tools"},
+      {"/usr/local/tools", "/usr/local/tools"},
   };
   for (const RuntimePathCase& c : cases) {
-    FakePlatform platform;  // current directory C:\\DIST
-    EXPECT_EQ(c.runtime_path, ToRuntimePath(platform, c.path)) << c.path;
+    EXPECT_EQ(c.runtime_path, ToRuntimePath(c.path, LeadBytes())) << c.path;
   }
-}
-
-// A platform whose full paths are POSIX paths, as the POSIX backend's are.
-class PosixPathPlatform : public FakePlatform {
- public:
-  std::string FullPath(const std::string& path) override { return "/home/user/" + path; }
-};
-
-TEST(ToRuntimePathTest, APosixFullPathKeepsItsForm) {
-  PosixPathPlatform platform;
-  EXPECT_EQ("/home/user/tools", ToRuntimePath(platform, "tools"));
 }
 
 TEST(ToolCommandLineTest, PlainNamesGoInAsTheyAre) {
@@ -95,7 +78,7 @@ TEST(ExpandArchiveTest, WritesTheEchoedLineRunsTheToolAndTellsTheOutcome) {
     platform.AddFile("C:\\DIST\\tar.exe");
     platform.run = [&](const std::string&, const std::string&) { return c.result; };
     Console console(platform);
-    EXPECT_EQ(c.expanded, ExpandArchive(console, platform, "//C/TOOLS", "base.bz2"));
+    EXPECT_EQ(c.expanded, ExpandArchive(console, platform, "C:\\TOOLS", "base.bz2"));
     console.Flush();
     EXPECT_EQ("tar -xvfbase.bz2 --use-compress-program=./bzip2 --directory=//C/TOOLS\r\n" +
                   std::string(c.outcome_line) + "\r\n",
@@ -117,7 +100,7 @@ TEST(ExpandArchiveTest, TheEchoedLineIsOutBeforeTheToolStarts) {
   };
   Console console(platform);
   console.WriteLine("Installing : base.bz2");
-  ExpandArchive(console, platform, "//C/TOOLS", "base.bz2");
+  ExpandArchive(console, platform, "C:\\TOOLS", "base.bz2");
   EXPECT_EQ(
       "Installing : base.bz2\r\n"
       "tar -xvfbase.bz2 --use-compress-program=./bzip2 --directory=//C/TOOLS\r\n",

@@ -1,8 +1,7 @@
-// ToRuntimePath on any install directory. Whatever it decides of the path,
-// the result is the path it worked from (the path itself, or its full form
-// where it asked for one) in one of two forms: with "\" turned into "/", or
-// as a drive path "X:rest" becomes "//X" and rest so turned. A path it took
-// as it was is always a drive path. No result holds a backslash.
+// ToRuntimePath on any full path. The result is the path in one of two
+// forms: as a drive path "X:\rest" becomes "//X" and rest with "\" turned
+// into "/", or any other path with "\" so turned. No result holds a
+// backslash.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +9,6 @@
 #include <string>
 
 #include "archives/expand_archive.h"
-#include "support/fake_platform.h"
 
 namespace {
 
@@ -23,14 +21,10 @@ std::string Slashed(std::string path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path(reinterpret_cast<const char*>(data), size);
-  pendrake::FakePlatform platform;
-  const std::string runtime = pendrake::ToRuntimePath(platform, path);
+  const std::string runtime = pendrake::ToRuntimePath(path, pendrake::LeadBytes());
   if (runtime.find('\\') != std::string::npos) std::abort();
-  const bool made_full = platform.CallCount(pendrake::Op::kFullPath) > 0;
-  const std::string worked_from = made_full ? platform.FullPath(path) : path;
-  const bool as_drive = worked_from.size() >= 2 && worked_from[1] == ':' &&
-                        runtime == "//" + worked_from.substr(0, 1) + Slashed(worked_from.substr(2));
-  if (!made_full && !as_drive) std::abort();
-  if (!as_drive && runtime != Slashed(worked_from)) std::abort();
+  const bool as_drive = path.size() >= 2 && path[1] == ':' &&
+                        runtime == "//" + path.substr(0, 1) + Slashed(path.substr(2));
+  if (!as_drive && runtime != Slashed(path)) std::abort();
   return 0;
 }

@@ -23,6 +23,14 @@ const char kUsage[] =
     "\r\n"
     "Press return to continue...\r\n";
 
+// How many archives the run tried to mark: renames to an ".installed" name.
+int MarkCount(const FakePlatform& platform) {
+  return static_cast<int>(
+      std::count_if(platform.calls.begin(), platform.calls.end(), [](const Call& call) {
+        return call.op == Op::kRename && call.arguments.find(".installed") != std::string::npos;
+      }));
+}
+
 // A distribution in C:\DIST with two archives, the tool and the install
 // files, started from that directory.
 class InstallSequenceTest : public testing::Test {
@@ -104,29 +112,36 @@ TEST_F(InstallSequenceTest, ACompleteRunWorksInTheFixedOrder) {
       "RegOpen",
       "RegClose",
       "RegOpen",
-      // The old tree's copy, before the tree goes.
-      "PutBytesInPlace C:\\TOOLS\\registry-before-install.reg",
+      // The old tree's copy, before the tree goes: made beside its name,
+      // then given it.
+      "WriteNew C:\\TOOLS\\registry-before-install.~pd",
+      "Rename C:\\TOOLS\\registry-before-install.~pd -> C:\\TOOLS\\registry-before-install.reg",
       "RegClose",
       "RegOpen",
       "RegClose",
-      "PutBytesInPlace C:\\TOOLS\\setenv.bat",
+      "WriteNew C:\\TOOLS\\setenv.~pd",
+      "Rename C:\\TOOLS\\setenv.~pd -> C:\\TOOLS\\setenv.bat (replace)",
       "RunAndWait tar.exe | tar -xfbase.bz2 --use-compress-program=bzip2 "
       "--directory=//C/TOOLS",
       "RunAndWait tar.exe | tar -xfextra.bz2 --use-compress-program=bzip2 "
       "--directory=//C/TOOLS",
   };
-  for (const char* file : {"install.exe", "tar.exe", "bzip2.exe", "cygwinb19.dll"}) {
-    expected.push_back(std::string("CopyFile ") + file + " -> C:\\TOOLS\\pendrake\\bin\\" + file +
-                       " (fail if exists)");
+  for (const std::string file : {"install", "tar", "bzip2", "cygwinb19"}) {
+    const std::string temp = "C:\\TOOLS\\pendrake\\bin\\" + file + ".~pd";
+    const std::string extension = file == "cygwinb19" ? ".dll" : ".exe";
+    expected.push_back("CopyNew " + file + extension + " -> " + temp);
+    expected.push_back("Rename " + temp + " -> C:\\TOOLS\\pendrake\\bin\\" + file + extension);
   }
   // The note of what is installed there, and then the marks, come last,
   // once everything they stand for is in place.
-  expected.push_back("PutBytesInPlace C:\\TOOLS\\installed-archives.txt");
-  expected.push_back("MoveFile base.bz2 -> base.bz2.installed");
-  expected.push_back("MoveFile extra.bz2 -> extra.bz2.installed");
-  EXPECT_EQ(expected, CallsOf({Op::kFindFirstFile, Op::kFindClose, Op::kCreateDirectory,
-                               Op::kRegOpen, Op::kRegClose, Op::kPutBytesInPlace, Op::kRunAndWait,
-                               Op::kMoveFile, Op::kCopyFile}));
+  expected.push_back("WriteNew C:\\TOOLS\\installed-archives.~pd");
+  expected.push_back(
+      "Rename C:\\TOOLS\\installed-archives.~pd -> C:\\TOOLS\\installed-archives.txt");
+  expected.push_back("Rename base.bz2 -> base.bz2.installed");
+  expected.push_back("Rename extra.bz2 -> extra.bz2.installed");
+  EXPECT_EQ(expected,
+            CallsOf({Op::kFindFirstFile, Op::kFindClose, Op::kCreateDirectory, Op::kRegOpen,
+                     Op::kRegClose, Op::kWriteNew, Op::kRunAndWait, Op::kRename, Op::kCopyNew}));
   // The run lock is taken before the run looks at anything.
   ASSERT_NE(std::string::npos, CallIndex(Op::kTakeRunLock));
   EXPECT_LT(CallIndex(Op::kTakeRunLock), CallIndex(Op::kFindFirstFile));
@@ -145,9 +160,8 @@ TEST_F(InstallSequenceTest, AnyArgumentCountButOneShowsTheUsageAndWaits) {
     platform.command_line = command_line;
     EXPECT_EQ(0, RunInstall(platform)) << command_line;
     EXPECT_EQ(std::string(kBanner) + kUsage, platform.Transcript()) << command_line;
-    ASSERT_GE(platform.calls.size(), 2u);
-    EXPECT_EQ(Op::kReadConsoleLine, platform.calls[platform.calls.size() - 2].op);
-    EXPECT_EQ(Op::kEndRecord, platform.calls.back().op);
+    ASSERT_FALSE(platform.calls.empty());
+    EXPECT_EQ(Op::kReadConsoleLine, platform.calls.back().op);
     EXPECT_EQ(0, platform.CallCount(Op::kFindFirstFile)) << command_line;
     EXPECT_EQ(0, platform.CallCount(Op::kCreateDirectory)) << command_line;
   }
@@ -207,7 +221,7 @@ TEST_F(InstallSequenceTest, AnArchiveThatFailsKeepsItsNameAndTheRunEndsIncomplet
 TEST_F(InstallSequenceTest, AToolThatCannotStartLeavesTheArchiveForTheNextRun) {
   platform_.Fail(Op::kRunAndWait);
   EXPECT_EQ(1, RunInstall(platform_));
-  EXPECT_FALSE(Called(Op::kMoveFile));
+  EXPECT_EQ(0, MarkCount(platform_));
   EXPECT_EQ(2, platform_.CallCount(Op::kRunAndWait));
 }
 
@@ -230,7 +244,13 @@ TEST_F(InstallSequenceTest, AnArchiveThatCannotBeMarkedIsInstalledAllTheSame) {
       {"the .installed name taken",
        [](FakePlatform& p) { p.AddFile("C:\\DIST\\extra.bz2.installed", "an earlier run's"); },
        "an earlier run's"},
-      {"a read-only medium", [](FakePlatform& p) { p.Fail(Op::kMoveFile); }, nullptr},
+      {"a read-only medium",
+       [](FakePlatform& p) {
+         p.refuse_rename = [](const std::string& from, const std::string&) {
+           return from.rfind("C:\\DIST\\", 0) == 0;
+         };
+       },
+       nullptr},
   };
   for (const Case& c : cases) {
     FakePlatform platform;
@@ -255,7 +275,7 @@ TEST_F(InstallSequenceTest, AnArchiveThatCannotBeMarkedIsInstalledAllTheSame) {
 // The run goes on, but the user is not told to run a script that is not
 // there.
 TEST_F(InstallSequenceTest, ASetenvThatCannotBeWrittenIsNamedAndTheRunIsIncomplete) {
-  platform_.Fail(Op::kPutBytesInPlace, 2);  // the first is the registry's copy
+  platform_.Fail(Op::kWriteNew, 2);  // the first is the registry's copy
   EXPECT_EQ(1, RunInstall(platform_));
   const std::string transcript = platform_.Transcript();
   EXPECT_NE(std::string::npos, transcript.find("Creating SETENV.BAT...\r\n"
@@ -335,8 +355,8 @@ TEST(InstallSequenceRefusalTest, AMissingFileIsNamedAndNothingChanges) {
         "Run install from the directory that holds the install files.\r\n"
         "Nothing was changed.\r\n";
     EXPECT_EQ(expected, platform.Transcript()) << c.name;
-    for (Op op : {Op::kCreateDirectory, Op::kRegOpen, Op::kPutBytesInPlace, Op::kRunAndWait,
-                  Op::kMoveFile, Op::kCopyFile}) {
+    for (Op op : {Op::kCreateDirectory, Op::kRegOpen, Op::kWriteNew, Op::kRunAndWait, Op::kRename,
+                  Op::kCopyNew}) {
       EXPECT_EQ(0, platform.CallCount(op)) << c.name << ": " << OpName(op);
     }
     EXPECT_EQ(Regedit4Text(registry_before), Regedit4Text(platform.registry)) << c.name;
@@ -394,7 +414,10 @@ TEST(InstallSequenceRefusalTest, AnInstallDirectoryFormThatCannotWorkIsRefused) 
         << platform.Transcript();
     EXPECT_EQ(0, platform.CallCount(Op::kCreateDirectory)) << typed;
     EXPECT_EQ(0, platform.CallCount(Op::kRegOpen)) << typed;
-    EXPECT_EQ(0, platform.CallCount(Op::kBeginRecord)) << typed;
+    EXPECT_TRUE(std::none_of(
+        platform.calls.begin(), platform.calls.end(),
+        [](const Call& call) { return call.arguments.find("pendrake.~pr") != std::string::npos; }))
+        << typed << ": no record begun";
   }
 }
 
@@ -424,8 +447,8 @@ TEST(InstallSequenceRefusalTest, AnInstallDirectoryThatCannotBeMadeChangesNothin
                                                     "Nothing was changed.\r\n"))
         << platform.Transcript();
     EXPECT_EQ(0, platform.CallCount(Op::kRegOpen)) << c.install_dir;
-    EXPECT_EQ(0, platform.CallCount(Op::kPutBytesInPlace)) << c.install_dir;
-    EXPECT_EQ(0, platform.CallCount(Op::kMoveFile)) << c.install_dir;
+    EXPECT_EQ(0, platform.CallCount(Op::kWriteNew)) << c.install_dir;
+    EXPECT_EQ(0, platform.CallCount(Op::kRename)) << c.install_dir;
   }
 }
 
@@ -565,7 +588,7 @@ TEST(InstallSequenceSharedTest, ADistributionOnASharedDriveIsNeverMarked) {
     };
     EXPECT_EQ(0, RunInstall(platform)) << drive;
     EXPECT_TRUE(EndsWith(platform.Transcript(), "Install Complete\r\n")) << drive;
-    EXPECT_EQ(0, platform.CallCount(Op::kMoveFile)) << drive;
+    EXPECT_EQ(0, MarkCount(platform)) << drive;
     EXPECT_NE(nullptr, platform.Find("N:\\DIST\\base.bz2")) << drive;
   }
 }
@@ -599,7 +622,7 @@ TEST_F(InstallSequenceTest, ACopyInUseIsKeptWhenNewerAndNamedWhenOlder) {
                        "again.\r\nInstall Incomplete\r\n"))
       << platform.Transcript();
   EXPECT_EQ("an older DLL", platform.FileContents("C:\\TOOLS\\pendrake\\bin\\cygwinb19.dll"));
-  EXPECT_EQ(0, platform.CallCount(Op::kMoveFile));
+  EXPECT_EQ(0, MarkCount(platform));
 }
 
 // On Japanese Windows (code page 932) the second byte of a letter may be
@@ -637,8 +660,8 @@ TEST(InstallSequenceDoubleByteTest, LettersEndingInTheBackslashByteStayWhole) {
 // Every install file is tried, each failure is named, and the run does not
 // call itself complete.
 TEST_F(InstallSequenceTest, InstallFilesThatCannotBeCopiedMakeTheRunIncomplete) {
-  platform_.Fail(Op::kCopyFile, 2);
-  platform_.Fail(Op::kCopyFile, 4);
+  platform_.Fail(Op::kCopyNew, 2);
+  platform_.Fail(Op::kCopyNew, 4);
   EXPECT_EQ(1, RunInstall(platform_));
   const std::string transcript = platform_.Transcript();
   const std::string ending =
@@ -649,7 +672,7 @@ TEST_F(InstallSequenceTest, InstallFilesThatCannotBeCopiedMakeTheRunIncomplete) 
   EXPECT_TRUE(EndsWith(transcript, ending));
   EXPECT_EQ("install.exe", platform_.FileContents("C:\\TOOLS\\pendrake\\bin\\install.exe"));
   EXPECT_EQ("bzip2.exe", platform_.FileContents("C:\\TOOLS\\pendrake\\bin\\bzip2.exe"));
-  EXPECT_FALSE(Called(Op::kMoveFile)) << "no archive is marked before a rerun completes it";
+  EXPECT_EQ(0, MarkCount(platform_)) << "no archive is marked before a rerun completes it";
 }
 
 TEST_F(InstallSequenceTest, WithoutTheToolsBinDirectoryNothingIsInPlace) {
@@ -680,7 +703,7 @@ TEST_F(InstallSequenceTest, AnUncaughtFailureEndsTheRunWithTheReport) {
       "Exception ERegistryException in module install.exe at 0040A1B2.\n"
       "Failed to set data for 'fbinary'.\r\n";
   EXPECT_TRUE(EndsWith(transcript, report));
-  EXPECT_FALSE(Called(Op::kMoveFile));
+  EXPECT_EQ(0, MarkCount(platform_));
 }
 
 TEST_F(InstallSequenceTest, RunningOutOfMemoryIsReportedAsSuch) {

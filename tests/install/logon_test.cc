@@ -56,15 +56,18 @@ class Machine {
     return RunInstall(platform);
   }
 
-  // What the run wrote or changed of the machine's files and registry.
+  // What the run wrote or changed of the machine's files and registry. A
+  // removal is left out: the run removes only what its record names, and
+  // the record itself, which a run that changes nothing never made.
   std::vector<std::string> Changes() const {
     std::vector<std::string> changes;
     for (const Call& call : platform.calls) {
       switch (call.op) {
         case Op::kCreateDirectory:
-        case Op::kMoveFile:
-        case Op::kPutBytesInPlace:
-        case Op::kCopyFile:
+        case Op::kWriteNew:
+        case Op::kCopyNew:
+        case Op::kRename:
+        case Op::kAppendDurably:
         case Op::kRunAndWait:
         case Op::kRegDeleteTree:
         case Op::kRegCreateKey:
@@ -288,7 +291,7 @@ TEST(LogonTest, AFileAtTheNotesNameThatIsNotTheNoteNamesNothingAndStays) {
 // marks nothing: the next run installs it all again.
 TEST(LogonTest, AnIncompleteRunNotesOnlyWhatItInstalledWhole) {
   Machine machine("N:\\DIST", {"base.bz2", "extra.bz2"});
-  machine.platform.Fail(Op::kCopyFile);
+  machine.platform.Fail(Op::kCopyNew);
   EXPECT_EQ(1, machine.Logon());
   EXPECT_EQ(nullptr, machine.platform.Find(kNote));
   Machine failing("N:\\DIST", {"base.bz2", "extra.bz2"});

@@ -20,7 +20,7 @@ std::vector<std::string> Search(Platform& platform, const std::string& pattern) 
 }
 
 bool WriteOutput(Platform& platform, const std::string& name, const std::string& bytes) {
-  return platform.PutBytesInPlace(name, bytes, false) == PlaceResult::kPlaced;
+  return platform.PutBytesInPlace(name, bytes, IfExists::kReplace) == PlaceResult::kPlaced;
 }
 
 // 2001-02-03 04:05:06 local time as a DOS date-time: date word
@@ -110,7 +110,8 @@ TEST_P(PlatformContract, SearchFindingNothingGivesNoSearch) {
 // Whole-file replacement.
 
 TEST_P(PlatformContract, PutBytesInPlaceWritesANewFileAndNothingElse) {
-  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace("setenv.bat", "line\r\n", false));
+  ASSERT_EQ(PlaceResult::kPlaced,
+            platform().PutBytesInPlace("setenv.bat", "line\r\n", IfExists::kReplace));
   EXPECT_EQ("line\r\n", world().ReadFile("setenv.bat"));
   EXPECT_EQ((std::vector<std::string>{".", "..", "setenv.bat"}),
             Search(platform(), world().Root() + "*"))
@@ -119,9 +120,11 @@ TEST_P(PlatformContract, PutBytesInPlaceWritesANewFileAndNothingElse) {
 
 TEST_P(PlatformContract, PutBytesInPlaceReplacesAnEarlierFileWholeUnlessTold) {
   world().MakeFile("setenv.bat", "a much longer earlier script\r\n");
-  EXPECT_EQ(PlaceResult::kFailed, platform().PutBytesInPlace("setenv.bat", "new\r\n", true));
+  EXPECT_EQ(PlaceResult::kFailed,
+            platform().PutBytesInPlace("setenv.bat", "new\r\n", IfExists::kFail));
   EXPECT_EQ("a much longer earlier script\r\n", world().ReadFile("setenv.bat"));
-  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace("setenv.bat", "new\r\n", false));
+  ASSERT_EQ(PlaceResult::kPlaced,
+            platform().PutBytesInPlace("setenv.bat", "new\r\n", IfExists::kReplace));
   EXPECT_EQ("new\r\n", world().ReadFile("setenv.bat"));
   EXPECT_EQ((std::vector<std::string>{".", "..", "setenv.bat"}),
             Search(platform(), world().Root() + "*"));
@@ -139,9 +142,10 @@ TEST_P(PlatformContract, AUsersFilesUnderOurNamesAreNeverTouched) {
   world().MakeReadOnly("tar.~po");
   world().MakeFile("report.~pd", "a user's");
   world().MakeFile("source.exe", "the tool");
-  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace("setenv.bat", "new\r\n", false));
-  ASSERT_EQ(PlaceResult::kPlaced, platform().CopyFile("source.exe", "tar.exe", true));
-  ASSERT_EQ(PlaceResult::kPlaced, platform().CopyFile("source.exe", "tar.exe", false));
+  ASSERT_EQ(PlaceResult::kPlaced,
+            platform().PutBytesInPlace("setenv.bat", "new\r\n", IfExists::kReplace));
+  ASSERT_EQ(PlaceResult::kPlaced, platform().CopyFile("source.exe", "tar.exe", IfExists::kFail));
+  ASSERT_EQ(PlaceResult::kPlaced, platform().CopyFile("source.exe", "tar.exe", IfExists::kReplace));
   EXPECT_EQ("new\r\n", world().ReadFile("setenv.bat"));
   EXPECT_EQ("the tool", world().ReadFile("tar.exe"));
   EXPECT_EQ((std::vector<std::string>{".", "..", "report.~pd", "setenv.bat", "setenv.~pd",
@@ -174,8 +178,9 @@ TEST_P(PlatformContract, ARecordTidiesWhatAKilledRunMadeAndNothingElse) {
   world().MakeFile("pendrake.~pr", "pendrake record\r\n" + root + "setenv.~pd\r\n" + root +
                                        "tar.~po\t" + root + "tar.exe\r\n" + root + "bzip2.~po\t" +
                                        root + "bzip2.exe\r\n" + root + "report.~pd");
-  ASSERT_TRUE(platform().BeginRecord(RecordDir(world()),
-                                     {root + "setenv.bat", root + "tar.exe", root + "bzip2.exe"}));
+  RunRecord record(platform());
+  ASSERT_TRUE(record.Begin(RecordDir(world()),
+                           {root + "setenv.bat", root + "tar.exe", root + "bzip2.exe"}));
   EXPECT_EQ(
       (std::vector<std::string>{".", "..", "bzip2.exe", "cygwinb19.~pd", "report.~pd", "tar.exe"}),
       Search(platform(), root + "*"));
@@ -183,8 +188,8 @@ TEST_P(PlatformContract, ARecordTidiesWhatAKilledRunMadeAndNothingElse) {
   EXPECT_EQ("the new bzip2", world().ReadFile("bzip2.exe"));
   // A run that makes files records them, and its end leaves nothing.
   ASSERT_EQ(PlaceResult::kPlaced,
-            platform().PutBytesInPlace(root + "setenv.bat", "new\r\n", false));
-  platform().EndRecord();
+            platform().PutBytesInPlace(root + "setenv.bat", "new\r\n", IfExists::kReplace));
+  record.End();
   EXPECT_EQ((std::vector<std::string>{".", "..", "bzip2.exe", "cygwinb19.~pd", "report.~pd",
                                       "setenv.bat", "tar.exe"}),
             Search(platform(), root + "*"));
@@ -195,7 +200,7 @@ TEST_P(PlatformContract, ARecordTidiesWhatAKilledRunMadeAndNothingElse) {
 TEST_P(PlatformContract, AUsersFileAtTheRecordsNameIsLeftAlone) {
   world().MakeFile("pendrake.~pr", "a user's notes\r\nC:\\important.txt\r\n");
   world().MakeFile("important.txt", "keep");
-  EXPECT_FALSE(platform().BeginRecord(RecordDir(world()), {world().Root() + "setenv.bat"}));
+  EXPECT_FALSE(RunRecord(platform()).Begin(RecordDir(world()), {world().Root() + "setenv.bat"}));
   EXPECT_EQ("a user's notes\r\nC:\\important.txt\r\n", world().ReadFile("pendrake.~pr"));
   EXPECT_EQ("keep", world().ReadFile("important.txt"));
 }
@@ -231,9 +236,11 @@ TEST_P(PlatformContract, APlantedRecordTouchesNothingButOurOwnNames) {
   world().MakeReadOnly("tar.~pd");
   world().MakeDirectory("tar.~po");
   world().MakeFile("setenv.~po", "a user's too");
-  ASSERT_TRUE(platform().BeginRecord(RecordDir(world()), {root + "setenv.bat", root + "tar.exe"}));
-  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace(root + "setenv.bat", "new", false));
-  platform().EndRecord();
+  RunRecord run_record(platform());
+  ASSERT_TRUE(run_record.Begin(RecordDir(world()), {root + "setenv.bat", root + "tar.exe"}));
+  ASSERT_EQ(PlaceResult::kPlaced,
+            platform().PutBytesInPlace(root + "setenv.bat", "new", IfExists::kReplace));
+  run_record.End();
   for (const auto& c : cases) SCOPED_TRACE(c.attack);
   EXPECT_EQ("a letter", world().ReadFile("doc.txt"));
   EXPECT_FALSE(world().Exists("win.ini"));
@@ -251,10 +258,12 @@ TEST_P(PlatformContract, APlantedRecordTouchesNothingButOurOwnNames) {
 // put in place elsewhere is not made while a record is kept.
 TEST_P(PlatformContract, ARecordTakesOnlyTheNamesBesideItsTargets) {
   const std::string root = world().Root();
-  ASSERT_TRUE(platform().BeginRecord(RecordDir(world()), {root + "setenv.bat"}));
-  EXPECT_EQ(PlaceResult::kFailed, platform().PutBytesInPlace(root + "other.txt", "x", false));
+  RunRecord record(platform());
+  ASSERT_TRUE(record.Begin(RecordDir(world()), {root + "setenv.bat"}));
+  EXPECT_EQ(PlaceResult::kFailed,
+            platform().PutBytesInPlace(root + "other.txt", "x", IfExists::kReplace));
   EXPECT_FALSE(world().Exists("other.txt"));
-  platform().EndRecord();
+  record.End();
 }
 
 // A record far larger than a run writes is not ours: it is left as it is,
@@ -265,7 +274,7 @@ TEST_P(PlatformContract, ARecordLargerThanAnyRunWritesIsNotOurs) {
   const std::string large =
       "pendrake record\r\n" + root + "setenv.~pd\r\n" + std::string(1 << 20, 'x') + "\r\n";
   world().MakeFile("pendrake.~pr", large);
-  EXPECT_FALSE(platform().BeginRecord(RecordDir(world()), {root + "setenv.bat"}));
+  EXPECT_FALSE(RunRecord(platform()).Begin(RecordDir(world()), {root + "setenv.bat"}));
   EXPECT_EQ(large, world().ReadFile("pendrake.~pr"));
   EXPECT_EQ("a user's", world().ReadFile("setenv.~pd"));
 }
@@ -287,20 +296,23 @@ TEST_P(PlatformContract, SameDirectoryComparesDirectoriesNotSpellings) {
 }
 
 TEST_P(PlatformContract, PutBytesInPlaceNeedsItsDirectory) {
-  EXPECT_EQ(PlaceResult::kFailed, platform().PutBytesInPlace("missing\\setenv.bat", "x", false));
+  EXPECT_EQ(PlaceResult::kFailed,
+            platform().PutBytesInPlace("missing\\setenv.bat", "x", IfExists::kReplace));
   EXPECT_FALSE(world().Exists("missing"));
 }
 
 TEST_P(PlatformContract, PutBytesInPlaceKeepsAReadOnlyFile) {
   world().MakeFile("setenv.bat", "kept");
   world().MakeReadOnly("setenv.bat");
-  EXPECT_EQ(PlaceResult::kKeptReadOnly, platform().PutBytesInPlace("setenv.bat", "new", false));
+  EXPECT_EQ(PlaceResult::kKeptReadOnly,
+            platform().PutBytesInPlace("setenv.bat", "new", IfExists::kReplace));
   EXPECT_EQ("kept", world().ReadFile("setenv.bat"));
 }
 
 TEST_P(PlatformContract, PutBytesInPlaceLeavesADirectoryAlone) {
   world().MakeDirectory("setenv.bat");
-  EXPECT_EQ(PlaceResult::kFailed, platform().PutBytesInPlace("setenv.bat", "new", false));
+  EXPECT_EQ(PlaceResult::kFailed,
+            platform().PutBytesInPlace("setenv.bat", "new", IfExists::kReplace));
   EXPECT_TRUE(world().IsDirectory("setenv.bat"));
 }
 
@@ -311,7 +323,8 @@ TEST_P(PlatformContract, PutBytesInPlaceNeverWritesThroughALink) {
   if (!world().MakeLink("setenv.bat", "elsewhere.txt")) {
     GTEST_SKIP() << "no file links here";
   }
-  ASSERT_EQ(PlaceResult::kPlaced, platform().PutBytesInPlace("setenv.bat", "new", false));
+  ASSERT_EQ(PlaceResult::kPlaced,
+            platform().PutBytesInPlace("setenv.bat", "new", IfExists::kReplace));
   EXPECT_EQ("new", world().ReadFile("setenv.bat"));
   EXPECT_EQ("not yours", world().ReadFile("elsewhere.txt"));
 }
@@ -392,7 +405,7 @@ TEST_P(PlatformContract, CopyCarriesContentsAndDate) {
   world().MakeFile("tar.exe", "the tool");
   world().SetWriteTime("tar.exe", k20010203040506);
   world().MakeDirectory("bin");
-  EXPECT_EQ(platform().CopyFile("tar.exe", "bin\\tar.exe", true), PlaceResult::kPlaced);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "bin\\tar.exe", IfExists::kFail), PlaceResult::kPlaced);
   EXPECT_EQ("the tool", world().ReadFile("bin\\tar.exe"));
   EXPECT_EQ(kDos20010203040506, platform().OpenedFileDate("bin\\tar.exe"));
 }
@@ -400,32 +413,34 @@ TEST_P(PlatformContract, CopyCarriesContentsAndDate) {
 TEST_P(PlatformContract, CopyFailIfExistsKeepsTheDestination) {
   world().MakeFile("tar.exe", "new");
   world().MakeFile("copy.exe", "old");
-  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", true), PlaceResult::kFailed);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", IfExists::kFail), PlaceResult::kFailed);
   EXPECT_EQ("old", world().ReadFile("copy.exe"));
-  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", false), PlaceResult::kPlaced);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", IfExists::kReplace), PlaceResult::kPlaced);
   EXPECT_EQ("new", world().ReadFile("copy.exe"));
 }
 
 TEST_P(PlatformContract, CopyOfAMissingSourceOrIntoAMissingDirectoryFails) {
   world().MakeFile("tar.exe", "x");
-  EXPECT_EQ(platform().CopyFile("missing.exe", "copy.exe", false), PlaceResult::kFailed);
+  EXPECT_EQ(platform().CopyFile("missing.exe", "copy.exe", IfExists::kReplace),
+            PlaceResult::kFailed);
   EXPECT_FALSE(world().Exists("copy.exe"));
-  EXPECT_EQ(platform().CopyFile("tar.exe", "missing\\tar.exe", false), PlaceResult::kFailed);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "missing\\tar.exe", IfExists::kReplace),
+            PlaceResult::kFailed);
   EXPECT_FALSE(world().Exists("missing"));
 }
 
 TEST_P(PlatformContract, CopyLeavesADirectoryInTheWay) {
   world().MakeFile("tar.exe", "x");
   world().MakeDirectory("copy.exe");
-  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", true), PlaceResult::kFailed);
-  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", false), PlaceResult::kFailed);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", IfExists::kFail), PlaceResult::kFailed);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", IfExists::kReplace), PlaceResult::kFailed);
   EXPECT_TRUE(world().IsDirectory("copy.exe"));
 }
 
 TEST_P(PlatformContract, CopyReplacingLeavesNothingBeside) {
   world().MakeFile("tar.exe", "new");
   world().MakeFile("copy.exe", "old");
-  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", false), PlaceResult::kPlaced);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", IfExists::kReplace), PlaceResult::kPlaced);
   EXPECT_EQ((std::vector<std::string>{".", "..", "copy.exe", "tar.exe"}),
             Search(platform(), world().Root() + "*"));
 }
@@ -436,11 +451,12 @@ TEST_P(PlatformContract, ACopyIsNeverReadOnly) {
   world().MakeFile("tar.exe", "from the CD");
   world().MakeReadOnly("tar.exe");
   world().MakeDirectory("bin");
-  ASSERT_EQ(platform().CopyFile("tar.exe", "bin\\tar.exe", true), PlaceResult::kPlaced);
+  ASSERT_EQ(platform().CopyFile("tar.exe", "bin\\tar.exe", IfExists::kFail), PlaceResult::kPlaced);
   EXPECT_EQ((std::vector<std::string>{".", "..", "tar.exe"}),
             Search(platform(), world().Root() + "bin\\*"));
   world().MakeFile("newer.exe", "newer");
-  EXPECT_EQ(platform().CopyFile("newer.exe", "bin\\tar.exe", false), PlaceResult::kPlaced);
+  EXPECT_EQ(platform().CopyFile("newer.exe", "bin\\tar.exe", IfExists::kReplace),
+            PlaceResult::kPlaced);
   EXPECT_EQ("newer", world().ReadFile("bin\\tar.exe"));
 }
 
@@ -451,7 +467,7 @@ TEST_P(PlatformContract, ACopyHeldByAProgramIsInUseOrReplaced) {
   world().MakeFile("tar.exe", "new");
   world().MakeFile("copy.exe", "old");
   world().HoldOpen("copy.exe");
-  const PlaceResult copied = platform().CopyFile("tar.exe", "copy.exe", false);
+  const PlaceResult copied = platform().CopyFile("tar.exe", "copy.exe", IfExists::kReplace);
   ASSERT_NE(PlaceResult::kFailed, copied);
   EXPECT_EQ(copied == PlaceResult::kInUse ? "old" : "new", world().ReadFile("copy.exe"));
   EXPECT_EQ((std::vector<std::string>{".", "..", "copy.exe", "tar.exe"}),
@@ -462,7 +478,8 @@ TEST_P(PlatformContract, CopyDoesNotReplaceAReadOnlyFile) {
   world().MakeFile("tar.exe", "new");
   world().MakeFile("copy.exe", "kept");
   world().MakeReadOnly("copy.exe");
-  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", false), PlaceResult::kKeptReadOnly);
+  EXPECT_EQ(platform().CopyFile("tar.exe", "copy.exe", IfExists::kReplace),
+            PlaceResult::kKeptReadOnly);
   EXPECT_EQ("kept", world().ReadFile("copy.exe"));
 }
 

@@ -143,7 +143,7 @@ TEST(WriteEnvironmentScriptTest, TellsWhetherTheScriptIsThere) {
   platform.SetReadOnly("C:\\TOOLS\\setenv.bat");
   EXPECT_TRUE(WriteEnvironmentScript(platform, "C:\\TOOLS")) << "kept read-only on purpose";
   platform.AddDirectory("C:\\FULL");
-  platform.Fail(Op::kPutBytesInPlace);
+  platform.Fail(Op::kWriteNew);
   EXPECT_FALSE(WriteEnvironmentScript(platform, "C:\\FULL")) << "a full disk";
   EXPECT_EQ(std::nullopt, platform.FileContents("C:\\FULL\\setenv.bat"));
 }

@@ -158,7 +158,7 @@ TEST(RegistryBackupTest, ATreeThatCannotBeSavedStaysAndTheRunEnds) {
     std::function<void(FakePlatform&)> fault;
   };
   const Case cases[] = {
-      {"the file cannot be written", [](FakePlatform& p) { p.Fail(Op::kPutBytesInPlace, 1); }},
+      {"the file cannot be written", [](FakePlatform& p) { p.Fail(Op::kWriteNew, 1); }},
       {"a directory has its name",
        [](FakePlatform& p) {
          p.AddDirectory("C:\\TOOLS");
@@ -188,7 +188,7 @@ TEST(RegistryBackupTest, ATreeThatCannotBeSavedStaysAndTheRunEnds) {
     EXPECT_EQ(0, platform.CallCount(Op::kRegDeleteTree));
     EXPECT_EQ(0, platform.CallCount(Op::kRegCreateKey));
     EXPECT_EQ(0, platform.CallCount(Op::kRunAndWait));
-    EXPECT_EQ(0, platform.CallCount(Op::kCopyFile));
+    EXPECT_EQ(0, platform.CallCount(Op::kCopyNew));
     EXPECT_EQ(std::nullopt, platform.FileContents("C:\\TOOLS\\setenv.bat"));
     EXPECT_EQ(std::nullopt, platform.FileContents(kBackup)) << "nothing half written";
     EXPECT_EQ("base.bz2", platform.FileContents("C:\\DIST\\base.bz2")) << "not marked";

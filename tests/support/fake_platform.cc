@@ -128,15 +128,18 @@ class FakeRegistry : public Registry {
     return true;
   }
 
-  bool WriteInteger(const std::string& name, std::uint32_t value) override {
-    std::string bytes;
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
-    return Set(Op::kRegWriteInteger, name + "=" + std::to_string(value),
-               RegistryValue{name, kRegDword, bytes});
-  }
-
-  bool WriteString(const std::string& name, const std::string& text) override {
-    return Set(Op::kRegWriteString, name + "=" + text, RegistryValue{name, kRegString, text});
+  // Recorded by type, as the installer writes them.
+  bool WriteValue(const RegistryValue& value) override {
+    if (value.type == kRegDword && value.data.size() == 4) {
+      std::uint32_t number = 0;
+      for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<unsigned char>(value.data[i]);
+      return Set(Op::kRegWriteInteger, value.name + "=" + std::to_string(number), value);
+    }
+    if (value.type == kRegString) {
+      return Set(Op::kRegWriteString, value.name + "=" + value.data, value);
+    }
+    ADD_FAILURE() << "a value of type " << value.type << " written";
+    return false;
   }
 
   std::string Owner() override { return platform_.registry_owner; }
@@ -174,16 +177,12 @@ const char* OpName(Op op) {
       return "StdoutIsConsole";
     case Op::kReadConsoleLine:
       return "ReadConsoleLine";
-    case Op::kKindOf:
-      return "KindOf";
     case Op::kOnSharedDrive:
       return "OnSharedDrive";
     case Op::kTakeRunLock:
       return "TakeRunLock";
     case Op::kCreateDirectory:
       return "CreateDirectory";
-    case Op::kMoveFile:
-      return "MoveFile";
     case Op::kFindFirstFile:
       return "FindFirstFile";
     case Op::kFindNextFile:
@@ -192,8 +191,6 @@ const char* OpName(Op op) {
       return "FindClose";
     case Op::kFullPath:
       return "FullPath";
-    case Op::kPutBytesInPlace:
-      return "PutBytesInPlace";
     case Op::kToOemText:
       return "ToOemText";
     case Op::kShortPath:
@@ -208,12 +205,18 @@ const char* OpName(Op op) {
       return "EntryStamp";
     case Op::kReadSmallFile:
       return "ReadSmallFile";
-    case Op::kCopyFile:
-      return "CopyFile";
-    case Op::kBeginRecord:
-      return "BeginRecord";
-    case Op::kEndRecord:
-      return "EndRecord";
+    case Op::kInspect:
+      return "Inspect";
+    case Op::kWriteNew:
+      return "WriteNew";
+    case Op::kCopyNew:
+      return "CopyNew";
+    case Op::kRename:
+      return "Rename";
+    case Op::kRemoveFile:
+      return "RemoveFile";
+    case Op::kAppendDurably:
+      return "AppendDurably";
     case Op::kRegOpen:
       return "RegOpen";
     case Op::kRegListSubkeys:
@@ -245,15 +248,20 @@ std::string ToString(const Call& call) {
 
 // The fake's file system as putting files in place sees it, as strict as
 // the backends: exclusive creation, renames that never replace unless told
-// to, a file in use that cannot be replaced, paths within MAX_PATH.
-class FakePlatform::Files : public FilePrimitives {
+// to, a file in use that cannot be replaced, paths within MAX_PATH. Each
+// primitive is recorded, and fails where a test names it.
+class FakePlatform::FakeFiles : public FilePrimitives {
  public:
-  explicit Files(FakePlatform& platform) : p_(platform) {}
+  explicit FakeFiles(FakePlatform& platform) : p_(platform) {}
 
+  std::string SystemPath(const std::string& path) override { return path; }
+
+  // A failure is as an entry that cannot be read.
   PlaceEntry Inspect(const std::string& path) override {
+    if (p_.Record(Op::kInspect, path)) return PlaceEntry::kUnreadable;
     const FakeEntry* entry = p_.Find(path);
     if (entry == nullptr) return PlaceEntry::kMissing;
-    if (entry->directory) return PlaceEntry::kOther;
+    if (entry->directory) return PlaceEntry::kDirectory;
     return entry->read_only ? PlaceEntry::kReadOnlyFile : PlaceEntry::kFile;
   }
 
@@ -261,8 +269,10 @@ class FakePlatform::Files : public FilePrimitives {
     return p_.FitsPathLimit(p_.Resolve(path));
   }
 
+  // A failure is as a full disk: nothing is made.
   bool WriteNewFrom(const std::string& path, const Produce& produce,
                     const std::string& /*model*/) override {
+    if (p_.Record(Op::kWriteNew, path)) return false;
     std::string bytes;
     produce([&](std::string_view piece) { bytes.append(piece); });
     const std::string full = p_.Resolve(path);
@@ -275,6 +285,7 @@ class FakePlatform::Files : public FilePrimitives {
   }
 
   bool CopyNew(const std::string& source, const std::string& path) override {
+    if (p_.Record(Op::kCopyNew, source + " -> " + path)) return false;
     const FakeEntry* from = p_.Find(source);
     const std::string full = p_.Resolve(path);
     if (from == nullptr || from->directory || p_.Find(full) != nullptr ||
@@ -290,7 +301,11 @@ class FakePlatform::Files : public FilePrimitives {
     return true;
   }
 
-  RenameResult Rename(const std::string& from, const std::string& to, bool replace) override {
+  RenameResult Rename(const std::string& from, const std::string& to, IfExists if_exists) override {
+    const bool replace = if_exists == IfExists::kReplace;
+    if (p_.Record(Op::kRename, from + " -> " + to + (replace ? " (replace)" : ""))) {
+      return RenameResult::kFailed;
+    }
     const std::string source = p_.Resolve(from);
     const std::string target = p_.Resolve(to);
     const FakeEntry* moved = p_.Find(source);
@@ -298,19 +313,34 @@ class FakePlatform::Files : public FilePrimitives {
     if (moved == nullptr || !p_.ParentIsDirectory(target)) return RenameResult::kFailed;
     if (moved->in_use) return RenameResult::kInUse;
     if (existing != nullptr) {
-      if (!replace || existing->directory) return RenameResult::kFailed;
+      if (!replace || existing->directory || moved->directory) return RenameResult::kFailed;
       if (!p_.replace_in_one_step) return RenameResult::kCannotReplace;
       if (existing->in_use) return RenameResult::kInUse;
     }
     if (p_.refuse_rename(source, target)) return RenameResult::kFailed;
-    FakeEntry entry = *moved;
-    entry.path = existing != nullptr ? existing->path : target;
-    p_.entries_.erase(Upper(p_.lead_bytes, source));
-    p_.entries_[Upper(p_.lead_bytes, target)] = entry;
+    // The entry under its new name and, for a directory, everything below
+    // it; a file it replaces keeps its spelling.
+    const std::string new_path = existing != nullptr ? existing->path : target;
+    const std::string source_key = Upper(p_.lead_bytes, source);
+    std::vector<FakeEntry> renamed;
+    for (auto it = p_.entries_.begin(); it != p_.entries_.end();) {
+      if (it->first == source_key || it->first.rfind(source_key + "\\", 0) == 0) {
+        FakeEntry entry = it->second;
+        entry.path = new_path + entry.path.substr(source.size());
+        renamed.push_back(std::move(entry));
+        it = p_.entries_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (FakeEntry& entry : renamed) {
+      p_.entries_[Upper(p_.lead_bytes, entry.path)] = std::move(entry);
+    }
     return RenameResult::kRenamed;
   }
 
   bool Remove(const std::string& path) override {
+    if (p_.Record(Op::kRemoveFile, path)) return false;
     const FakeEntry* entry = p_.Find(path);
     if (entry == nullptr) return true;
     if (entry->directory || entry->in_use) return false;
@@ -321,9 +351,15 @@ class FakePlatform::Files : public FilePrimitives {
   bool SyncDirectory(const std::string& /*path*/) override { return true; }
 
   bool AppendDurably(const std::string& path, const std::string& text) override {
+    if (p_.Record(Op::kAppendDurably, path)) return false;
     const std::string full = p_.Resolve(path);
     const FakeEntry* entry = p_.Find(full);
-    if (entry == nullptr) return WriteNew(full, text, std::string());
+    if (entry == nullptr) {
+      if (!p_.ParentIsDirectory(full) || !p_.FitsPathLimit(full)) return false;
+      p_.entries_[Upper(p_.lead_bytes, full)] = FakeEntry{full, false, text, false, kNow};
+      p_.entries_[Upper(p_.lead_bytes, full)].made = ++p_.made_;
+      return true;
+    }
     if (entry->directory || entry->read_only) return false;
     p_.entries_[Upper(p_.lead_bytes, full)].contents += text;
     return true;
@@ -339,8 +375,7 @@ class FakePlatform::Files : public FilePrimitives {
   FakePlatform& p_;
 };
 
-FakePlatform::FakePlatform()
-    : files_(std::make_unique<Files>(*this)), record_(std::make_unique<PlacementRecord>(*files_)) {
+FakePlatform::FakePlatform() : files_(std::make_unique<FakeFiles>(*this)) {
   AddDrive("C:");
   AddDirectory("C:\\DIST");
 }
@@ -571,13 +606,6 @@ void FakePlatform::ReadConsoleLine() {
 
 std::uint32_t FakePlatform::CodeOffset(const void* /*code_address*/) { return kCodeOffset; }
 
-EntryKind FakePlatform::KindOf(const std::string& path) {
-  if (Record(Op::kKindOf, path)) return EntryKind::kMissing;
-  const FakeEntry* entry = Find(path);
-  if (entry == nullptr) return EntryKind::kMissing;
-  return entry->directory ? EntryKind::kDirectory : EntryKind::kFile;
-}
-
 bool FakePlatform::OnSharedDrive(const std::string& path) {
   if (Record(Op::kOnSharedDrive, path)) return false;
   const std::string full = Resolve(path);
@@ -605,30 +633,6 @@ bool FakePlatform::CreateDirectory(const std::string& path) {
   const std::string full = Resolve(path);
   if (Find(full) != nullptr || !ParentIsDirectory(full)) return false;
   entries_[Upper(lead_bytes, full)] = FakeEntry{full, true, "", false, kNow};
-  return true;
-}
-
-bool FakePlatform::MoveFile(const std::string& from, const std::string& to) {
-  if (Record(Op::kMoveFile, from + " -> " + to)) return false;
-  const std::string source = Resolve(from);
-  const std::string target = Resolve(to);
-  if (Find(source) == nullptr || Find(target) != nullptr || !ParentIsDirectory(target)) {
-    return false;
-  }
-  // The entry and, for a directory, everything below it.
-  const std::string source_key = Upper(lead_bytes, source);
-  std::vector<std::pair<std::string, FakeEntry>> moved;
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->first == source_key || it->first.rfind(source_key + "\\", 0) == 0) {
-      FakeEntry entry = it->second;
-      entry.path = target + entry.path.substr(source.size());
-      moved.emplace_back(Upper(lead_bytes, entry.path), entry);
-      it = entries_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (auto& [key, entry] : moved) entries_[key] = std::move(entry);
   return true;
 }
 
@@ -679,15 +683,6 @@ std::string FakePlatform::FullPath(const std::string& path) {
   if (IsDrive(full)) return full + "\\";
   const bool separator_last = !path.empty() && (path.back() == '\\' || path.back() == '/');
   return separator_last ? full + "\\" : full;
-}
-
-PlaceResult FakePlatform::PutBytesInPlace(const std::string& path, const std::string& bytes,
-                                          bool fail_if_exists) {
-  // A failure is as a full disk: nothing changes.
-  if (Record(Op::kPutBytesInPlace, path)) return PlaceResult::kFailed;
-  return PutInPlace(*files_, *record_, path, !fail_if_exists, [&](const std::string& temp) {
-    return files_->WriteNew(temp, bytes, std::string());
-  });
 }
 
 std::optional<std::string> FakePlatform::Oem437(const std::string& ansi) {
@@ -769,25 +764,7 @@ std::optional<std::uint32_t> FakePlatform::OpenedFileDate(const std::string& pat
   return entry->date;
 }
 
-PlaceResult FakePlatform::CopyFile(const std::string& source, const std::string& destination,
-                                   bool fail_if_exists) {
-  if (Record(Op::kCopyFile, source + " -> " + destination +
-                                (fail_if_exists ? " (fail if exists)" : " (replace)"))) {
-    return PlaceResult::kFailed;
-  }
-  return PutInPlace(*files_, *record_, destination, !fail_if_exists,
-                    [&](const std::string& temp) { return files_->CopyNew(source, temp); });
-}
-
-bool FakePlatform::BeginRecord(const std::string& dir, const std::vector<std::string>& targets) {
-  if (Record(Op::kBeginRecord, dir)) return false;
-  return record_->Begin(dir + "\\pendrake.~pr", targets);
-}
-
-void FakePlatform::EndRecord() {
-  Record(Op::kEndRecord);
-  record_->End();
-}
+FilePrimitives& FakePlatform::Files() { return *files_; }
 
 LeadBytes FakePlatform::AnsiLeadBytes() { return lead_bytes; }
 

@@ -27,16 +27,13 @@ enum class Op {
   kProgramFilePath,
   kStdoutIsConsole,
   kReadConsoleLine,
-  kKindOf,
   kOnSharedDrive,
   kTakeRunLock,
   kCreateDirectory,
-  kMoveFile,
   kFindFirstFile,
   kFindNextFile,
   kFindClose,
   kFullPath,
-  kPutBytesInPlace,
   kToOemText,
   kShortPath,
   kSameDirectory,
@@ -44,9 +41,14 @@ enum class Op {
   kOpenedFileDate,
   kEntryStamp,
   kReadSmallFile,
-  kCopyFile,
-  kBeginRecord,
-  kEndRecord,
+  // The file primitives (FilePrimitives), through which every file is put
+  // in place, copied, renamed and looked at.
+  kInspect,
+  kWriteNew,
+  kCopyNew,
+  kRename,
+  kRemoveFile,
+  kAppendDurably,
   kRegOpen,
   kRegListSubkeys,
   kRegListValues,
@@ -226,26 +228,19 @@ class FakePlatform : public Platform {
   void ReadConsoleLine() override;
   std::uint32_t CodeOffset(const void* code_address) override;
   LeadBytes AnsiLeadBytes() override;
-  EntryKind KindOf(const std::string& path) override;
   bool OnSharedDrive(const std::string& path) override;
   RunLock TakeRunLock(std::uint32_t wait_milliseconds) override;
   bool CreateDirectory(const std::string& path) override;
-  bool MoveFile(const std::string& from, const std::string& to) override;
   std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern) override;
   std::string FullPath(const std::string& path) override;
-  PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes,
-                              bool fail_if_exists) override;
   std::optional<std::string> ToOemText(const std::string& text) override;
   std::string ShortPath(const std::string& path) override;
   std::optional<std::uint32_t> EntryDate(const std::string& path) override;
   std::optional<FileStamp> EntryStamp(const std::string& path) override;
   std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) override;
   std::optional<std::uint32_t> OpenedFileDate(const std::string& path) override;
-  PlaceResult CopyFile(const std::string& source, const std::string& destination,
-                       bool fail_if_exists) override;
   bool SameDirectory(const std::string& a, const std::string& b) override;
-  bool BeginRecord(const std::string& dir, const std::vector<std::string>& targets) override;
-  void EndRecord() override;
+  FilePrimitives& Files() override;
   std::unique_ptr<Registry> OpenRegistry() override;
   ProcessResult RunAndWait(const std::string& application,
                            const std::string& command_line) override;
@@ -277,8 +272,8 @@ class FakePlatform : public Platform {
   bool FitsPathLimit(const std::string& full) const;
   std::vector<const FakeEntry*> Children(const std::string& full) const;
 
-  class Files;
-  friend class Files;
+  class FakeFiles;
+  friend class FakeFiles;
 
   std::string current_directory_ = "C:\\DIST";
   /// Every entry by its upper-cased full path: names compare without regard
@@ -288,7 +283,6 @@ class FakePlatform : public Platform {
   std::map<Op, int> call_counts_;
   std::uint64_t made_ = 0;
   std::unique_ptr<FilePrimitives> files_;
-  std::unique_ptr<PlacementRecord> record_;
 };
 
 }  // namespace pendrake

@@ -35,12 +35,6 @@ extern "C" char __executable_start;  // NOLINT(bugprone-reserved-identifier)
 namespace pendrake {
 namespace {
 
-// "\" and "/" both separate path components; the OS only knows "/".
-std::string NativePath(std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
-
 // argv joined back into one command line that the installer's own splitting
 // rules take apart into the same arguments. Those rules know no escape for a
 // double quote and drop every quote character, so quotes are left out here
@@ -105,7 +99,10 @@ class PosixPlatform : public Platform {
   // The store is the current user's registry; where it lies is settled once,
   // when the platform is made.
   PosixPlatform(std::vector<std::string> argv, std::string store_path)
-      : argv_(std::move(argv)), store_path_(std::move(store_path)) {}
+      : argv_(std::move(argv)), store_path_(std::move(store_path)) {
+    // The store is put in place as the install's files are.
+    if (!store_path_.empty()) own_placed_files_.push_back(RegistryStoreFile(store_path_));
+  }
 
   std::string CommandLine() override { return JoinCommandLine(argv_); }
 
@@ -153,12 +150,6 @@ class PosixPlatform : public Platform {
     return mkdir(NativePath(path).c_str(), 0777) == 0;
   }
 
-  EntryKind KindOf(const std::string& path) override {
-    struct stat info {};
-    if (stat(NativePath(path).c_str(), &info) != 0) return EntryKind::kMissing;
-    return S_ISDIR(info.st_mode) ? EntryKind::kDirectory : EntryKind::kFile;
-  }
-
   // A network file system (many machines read it), or one mounted
   // read-only (a CD, a read-only share).
   bool OnSharedDrive(const std::string& path) override {
@@ -194,12 +185,6 @@ class PosixPlatform : public Platform {
     run_lock_ = LockStore(store_path_, wait_milliseconds, &busy);
     if (run_lock_.valid()) return RunLock::kTaken;
     return busy ? RunLock::kBusy : RunLock::kFailed;
-  }
-
-  // The names are the bare ones a directory search gave, and on this
-  // system a name may hold a "\": it is used as it is, never as a path.
-  bool MoveFile(const std::string& from, const std::string& to) override {
-    return RenameNoReplace(from, to);
   }
 
   std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern) override {
@@ -252,14 +237,6 @@ class PosixPlatform : public Platform {
     return full;
   }
 
-  PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes,
-                              bool fail_if_exists) override {
-    const std::string target = NativePath(path);
-    return PutInPlace(files_, record_, target, !fail_if_exists, [&](const std::string& temp) {
-      return files_.WriteNew(temp, bytes, std::string());
-    });
-  }
-
   // There are no code pages here: names and scripts are bytes.
   std::optional<std::string> ToOemText(const std::string& text) override { return text; }
 
@@ -306,25 +283,10 @@ class PosixPlatform : public Platform {
     return DosDateTime(info.st_mtime);
   }
 
-  PlaceResult CopyFile(const std::string& source, const std::string& destination,
-                       bool fail_if_exists) override {
-    const std::string from = NativePath(source);
-    return PutInPlace(files_, record_, NativePath(destination), !fail_if_exists,
-                      [&](const std::string& temp) { return files_.CopyNew(from, temp); });
-  }
-
-  bool BeginRecord(const std::string& dir, const std::vector<std::string>& targets) override {
-    std::vector<std::string> native;
-    native.reserve(targets.size() + 1);
-    for (const std::string& target : targets) native.push_back(NativePath(target));
-    if (!store_path_.empty()) native.push_back(RegistryStoreFile(store_path_));
-    return record_.Begin(NativePath(dir) + "/pendrake.~pr", native);
-  }
-
-  void EndRecord() override { record_.End(); }
+  FilePrimitives& Files() override { return files_; }
 
   std::unique_ptr<Registry> OpenRegistry() override {
-    return OpenRegistryStore(store_path_, run_lock_.get(), files_, record_);
+    return OpenRegistryStore(store_path_, files_, Record());
   }
 
   ProcessResult RunAndWait(const std::string& application,
@@ -376,7 +338,6 @@ class PosixPlatform : public Platform {
   const std::string store_path_;
   FileDescriptor run_lock_;
   PosixFiles files_;
-  PlacementRecord record_{files_};
 };
 
 }  // namespace

@@ -3,12 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
 #include "platform/posix/posix_io.h"
 
 namespace pendrake {
+
+std::string NativePath(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
 
 bool FileDescriptor::Close() {
   if (fd_ < 0) return true;
@@ -103,13 +109,21 @@ bool CopyContents(int in, int out) {
 
 }  // namespace
 
+std::string PosixFiles::SystemPath(const std::string& path) { return NativePath(path); }
+
 PlaceEntry PosixFiles::Inspect(const std::string& path) {
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0) {
-    return errno == ENOENT || errno == ENOTDIR ? PlaceEntry::kMissing : PlaceEntry::kOther;
+    return errno == ENOENT || errno == ENOTDIR ? PlaceEntry::kMissing : PlaceEntry::kUnreadable;
   }
-  // A link is replaced itself, never written through.
-  if (S_ISLNK(info.st_mode)) return PlaceEntry::kFile;
+  // A link to a directory stands for that directory, as a Windows junction
+  // does; any other link is replaced itself, never written through.
+  if (S_ISLNK(info.st_mode)) {
+    struct stat target {};
+    const bool to_directory = stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+    return to_directory ? PlaceEntry::kDirectory : PlaceEntry::kFile;
+  }
+  if (S_ISDIR(info.st_mode)) return PlaceEntry::kDirectory;
   if (!S_ISREG(info.st_mode)) return PlaceEntry::kOther;
   // A file without write permission stands for a read-only one, which
   // Windows will not replace, not even for an administrator.
@@ -162,8 +176,10 @@ bool PosixFiles::CopyNew(const std::string& source, const std::string& path) {
 
 // A file in use is replaced all the same here: a program keeps what it
 // opened, and a rename takes only the name.
-RenameResult PosixFiles::Rename(const std::string& from, const std::string& to, bool replace) {
-  const bool renamed = replace ? rename(from.c_str(), to.c_str()) == 0 : RenameNoReplace(from, to);
+RenameResult PosixFiles::Rename(const std::string& from, const std::string& to,
+                                IfExists if_exists) {
+  const bool renamed = if_exists == IfExists::kReplace ? rename(from.c_str(), to.c_str()) == 0
+                                                       : RenameNoReplace(from, to);
   return renamed ? RenameResult::kRenamed : RenameResult::kFailed;
 }
 

@@ -14,6 +14,10 @@
 
 namespace pendrake {
 
+/// `path` as the system takes it: "\" and "/" both separate path
+/// components, and the system only knows "/".
+std::string NativePath(std::string path);
+
 /// An open file descriptor, closed when its holder goes; -1 holds none.
 class FileDescriptor {
  public:
@@ -65,12 +69,13 @@ std::string DirectoryOf(const std::string& path);
 /// rename (which replaces a link itself), and an fsync of the directory.
 class PosixFiles : public FilePrimitives {
  public:
+  std::string SystemPath(const std::string& path) override;
   PlaceEntry Inspect(const std::string& path) override;
   bool FitsPathLimit(const std::string& path) override;
   bool WriteNewFrom(const std::string& path, const Produce& produce,
                     const std::string& model) override;
   bool CopyNew(const std::string& source, const std::string& path) override;
-  RenameResult Rename(const std::string& from, const std::string& to, bool replace) override;
+  RenameResult Rename(const std::string& from, const std::string& to, IfExists if_exists) override;
   bool Remove(const std::string& path) override;
   bool SyncDirectory(const std::string& path) override;
   bool AppendDurably(const std::string& path, const std::string& text) override;

@@ -1,6 +1,6 @@
 // The POSIX backend's HKEY_CURRENT_USER: a REGEDIT4 file.
 //
-// A registry object reads the store once, under the store's lock, and keeps
+// A registry object reads the store once, under the run lock, and keeps
 // every change in memory. Flush writes the whole store out (PutInPlace: a
 // new file, on disk, renamed over the old one, its directory on disk), and
 // so does the object's end when anything changed after that. After any kill
@@ -69,22 +69,14 @@ std::optional<RegistryTree> ReadStore(const std::string& path) {
 
 class StoreRegistry : public Registry {
  public:
-  StoreRegistry(const std::string& store_path, int held_lock_fd, FilePrimitives& files,
-                PlacementRecord& record)
+  StoreRegistry(const std::string& store_path, FilePrimitives& files, PlacementRecord& record)
       : files_(files), record_(record), name_(store_path) {
     // A store that cannot be reached (no home, a directory that cannot be
     // made, a file where its directory would be) is no empty hive: every
     // read of it fails, and so every change.
     if (store_path.empty() || !MakeDirectories(DirectoryOf(store_path))) return;
-    // Under the run's own hold of the lock file, a copy of that descriptor:
-    // it shares the lock, where a second opening would wait for it forever.
-    if (held_lock_fd >= 0) {
-      lock_fd_ = FileDescriptor(fcntl(held_lock_fd, F_DUPFD_CLOEXEC, 0));
-    } else {
-      bool busy = false;
-      lock_fd_ = LockStore(store_path, kWaitForever, &busy);
-    }
-    if (!lock_fd_.valid()) return;
+    // No lock of its own: the run lock (LockStore, held by the platform for
+    // the whole run) keeps every other installer out of the store.
     path_ = ResolvedStore(store_path);
     tree_ = ReadStore(path_);
   }
@@ -128,15 +120,7 @@ class StoreRegistry : public Registry {
     return true;
   }
 
-  bool WriteInteger(const std::string& name, std::uint32_t value) override {
-    std::string bytes;
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
-    return SetValue(RegistryValue{name, kRegDword, bytes});
-  }
-
-  bool WriteString(const std::string& name, const std::string& text) override {
-    return SetValue(RegistryValue{name, kRegString, text});
-  }
+  bool WriteValue(const RegistryValue& value) override { return SetValue(value); }
 
   // Where neither XDG_CONFIG_HOME nor HOME is set, the store has no name:
   // its place is named as the user would set it.
@@ -181,7 +165,7 @@ class StoreRegistry : public Registry {
   // In the store's place, whole, with the old store's mode and owner.
   bool Write() {
     // Streamed out: the store is never in memory twice.
-    return PutInPlace(files_, record_, path_, true, [&](const std::string& temp) {
+    return PutInPlace(files_, record_, path_, IfExists::kReplace, [&](const std::string& temp) {
              return files_.WriteNewFrom(
                  temp,
                  [&](const std::function<void(std::string_view)>& write) {
@@ -194,7 +178,6 @@ class StoreRegistry : public Registry {
   FilePrimitives& files_;
   PlacementRecord& record_;
   std::string path_;
-  FileDescriptor lock_fd_;
   std::string name_;
   std::optional<RegistryTree> tree_;  // nothing: the store cannot be used
   std::optional<std::string> current_;
@@ -248,9 +231,9 @@ std::optional<RegistryTree> ReadRegistryStore(const std::string& store_path) {
   return ReadStore(ResolvedStore(store_path));
 }
 
-std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path, int held_lock_fd,
-                                            FilePrimitives& files, PlacementRecord& record) {
-  return std::make_unique<StoreRegistry>(store_path, held_lock_fd, files, record);
+std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path, FilePrimitives& files,
+                                            PlacementRecord& record) {
+  return std::make_unique<StoreRegistry>(store_path, files, record);
 }
 
 }  // namespace pendrake

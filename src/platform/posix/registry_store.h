@@ -21,8 +21,8 @@ std::string RegistryStorePath();
 /// The store's lock file, beside it.
 std::string StoreLockPath(const std::string& store_path);
 
-/// Takes the store's lock (flock on its lock file, made with the store's
-/// directory when missing) and answers the descriptor that holds it until it
+/// Takes the run lock (flock on the store's lock file, made with the
+/// store's directory when missing) and answers the descriptor that holds it until it
 /// is closed; none when it could not be had, with `busy` set when another
 /// process held it for all of `wait_milliseconds` (0: not waiting at all,
 /// kWaitForever: until it lets go).
@@ -31,16 +31,15 @@ FileDescriptor LockStore(const std::string& store_path, std::uint32_t wait_milli
                          bool* busy);
 
 /// A registry object over the store file at `store_path` (a link's target,
-/// when it is a symbolic link, whose mode and owner it keeps). It holds the
-/// store's lock from its opening to its end, so that installers take turns;
-/// `held_lock_fd`, when not -1, is a descriptor by which this process
-/// already holds it (LockStore), and the object shares that hold. The store
-/// is read once; changes are kept in memory, and the whole store is written
-/// (PutInPlace, with `files` and `record`) by Flush and, when anything
-/// changed after it, at the object's end. A store that does not parse, or
-/// is no regular file, is never written: every operation on it fails.
-std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path, int held_lock_fd,
-                                            FilePrimitives& files, PlacementRecord& record);
+/// when it is a symbolic link, whose mode and owner it keeps). It takes no
+/// lock of its own: installers take turns by the run lock (LockStore),
+/// which the platform holds for the whole run. The store is read once;
+/// changes are kept in memory, and the whole store is written (PutInPlace,
+/// with `files` and `record`) by Flush and, when anything changed after it,
+/// at the object's end. A store that does not parse, or is no regular file,
+/// is never written: every operation on it fails.
+std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path, FilePrimitives& files,
+                                            PlacementRecord& record);
 
 /// The file the store's path stands for, as a registry object writes it: a
 /// symbolic link's target.

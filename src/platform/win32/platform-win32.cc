@@ -195,14 +195,17 @@ class Win32Files : public FilePrimitives {
  public:
   explicit Win32Files(const LeadBytes& lead) : lead_(lead) {}
 
+  std::string SystemPath(const std::string& path) override { return path; }
+
   PlaceEntry Inspect(const std::string& path) override {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = GetLastError();
-      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PlaceEntry::kMissing
-                                                                            : PlaceEntry::kOther;
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                 ? PlaceEntry::kMissing
+                 : PlaceEntry::kUnreadable;
     }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PlaceEntry::kOther;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PlaceEntry::kDirectory;
     return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? PlaceEntry::kReadOnlyFile
                                                        : PlaceEntry::kFile;
   }
@@ -230,8 +233,8 @@ class Win32Files : public FilePrimitives {
     return CopyFileA(source.c_str(), path.c_str(), TRUE) != 0 && PutOnDisk(path);
   }
 
-  RenameResult Rename(const std::string& from, const std::string& to, bool replace) override {
-    if (replace) {
+  RenameResult Rename(const std::string& from, const std::string& to, IfExists if_exists) override {
+    if (if_exists == IfExists::kReplace) {
       if (MoveFileExA(from.c_str(), to.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
         return RenameResult::kRenamed;
@@ -357,12 +360,6 @@ class Win32Platform : public Platform {
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
   }
 
-  EntryKind KindOf(const std::string& path) override {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::kMissing;
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kDirectory : EntryKind::kFile;
-  }
-
   bool OnSharedDrive(const std::string& path) override {
     const std::string full = FullPathOf(path);
     // A UNC path names a share on another machine.
@@ -387,10 +384,6 @@ class Win32Platform : public Platform {
     return got == WAIT_TIMEOUT ? RunLock::kBusy : RunLock::kFailed;
   }
 
-  bool MoveFile(const std::string& from, const std::string& to) override {
-    return MoveFileA(from.c_str(), to.c_str()) != 0;
-  }
-
   std::unique_ptr<DirectorySearch> FindFirstFile(const std::string& pattern) override {
     WIN32_FIND_DATAA entry;
     const HANDLE handle = FindFirstFileA(pattern.c_str(), &entry);
@@ -399,13 +392,6 @@ class Win32Platform : public Platform {
   }
 
   std::string FullPath(const std::string& path) override { return FullPathOf(path); }
-
-  PlaceResult PutBytesInPlace(const std::string& path, const std::string& bytes,
-                              bool fail_if_exists) override {
-    return PutInPlace(files_, record_, path, !fail_if_exists, [&](const std::string& temp) {
-      return files_.WriteNew(temp, bytes, std::string());
-    });
-  }
 
   std::optional<std::string> ToOemText(const std::string& text) override {
     if (text.empty()) return text;
@@ -500,17 +486,7 @@ class Win32Platform : public Platform {
     return DosDateTime(written);
   }
 
-  PlaceResult CopyFile(const std::string& source, const std::string& destination,
-                       bool fail_if_exists) override {
-    return PutInPlace(files_, record_, destination, !fail_if_exists,
-                      [&](const std::string& temp) { return files_.CopyNew(source, temp); });
-  }
-
-  bool BeginRecord(const std::string& dir, const std::vector<std::string>& targets) override {
-    return record_.Begin(dir + "\\pendrake.~pr", targets);
-  }
-
-  void EndRecord() override { record_.End(); }
+  FilePrimitives& Files() override { return files_; }
 
   std::unique_ptr<Registry> OpenRegistry() override { return OpenWin32Registry(); }
 
@@ -547,7 +523,6 @@ class Win32Platform : public Platform {
  private:
   const LeadBytes lead_ = ReadLeadBytes();
   Win32Files files_{lead_};
-  PlacementRecord record_{files_};
   HANDLE run_lock_ = nullptr;
   bool run_lock_held_ = false;
 };

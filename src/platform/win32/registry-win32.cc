@@ -265,18 +265,12 @@ class Win32Registry : public Registry {
     return true;
   }
 
-  bool WriteInteger(const std::string& name, std::uint32_t value) override {
-    BYTE bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i) & 0xFF);
-    return current_ != nullptr && RegSetValueExA(current_, name.c_str(), 0, REG_DWORD, bytes,
-                                                 sizeof bytes) == ERROR_SUCCESS;
-  }
-
-  bool WriteString(const std::string& name, const std::string& text) override {
+  bool WriteValue(const RegistryValue& value) override {
+    // A REG_SZ is stored with its closing NUL, which c_str() holds.
+    const DWORD size = static_cast<DWORD>(value.data.size()) + (value.type == kRegString ? 1 : 0);
     return current_ != nullptr &&
-           RegSetValueExA(current_, name.c_str(), 0, REG_SZ,
-                          reinterpret_cast<const BYTE*>(text.c_str()),
-                          static_cast<DWORD>(text.size()) + 1) == ERROR_SUCCESS;
+           RegSetValueExA(current_, value.name.c_str(), 0, value.type,
+                          reinterpret_cast<const BYTE*>(value.data.c_str()), size) == ERROR_SUCCESS;
   }
 
   std::string Owner() override {

@@ -100,7 +100,7 @@ TEST(PosixPlatformTest, SameDirectoryFollowsLinks) {
 // file: the new one cannot take its name, and cannot be removed either.
 class HeldTemporaries : public PosixFiles {
  public:
-  RenameResult Rename(const std::string&, const std::string&, bool) override {
+  RenameResult Rename(const std::string&, const std::string&, IfExists) override {
     return RenameResult::kFailed;
   }
   bool Remove(const std::string& path) override {
@@ -118,7 +118,7 @@ TEST(PlacementRecordTest, ARecordStaysWhileAFileItNamesIsLeft) {
   PlacementRecord record(held);
   ASSERT_TRUE(record.Begin(record_file, {target}));
   EXPECT_EQ(PlaceResult::kFailed,
-            PutInPlace(held, record, target, true, [&](const std::string& temp) {
+            PutInPlace(held, record, target, IfExists::kReplace, [&](const std::string& temp) {
               return held.WriteNew(temp, "new", std::string());
             }));
   record.End();
@@ -159,7 +159,7 @@ TEST(PlacementRecordTest, ARecordThatStaysHoldsEachLineOnce) {
     PlacementRecord record(files);
     ASSERT_TRUE(record.Begin(record_file, {target}));
     ASSERT_EQ(PlaceResult::kPlaced,
-              PutInPlace(files, record, target, true, [&](const std::string& temp) {
+              PutInPlace(files, record, target, IfExists::kReplace, [&](const std::string& temp) {
                 return files.WriteNew(temp, "new", std::string());
               }));
     record.End();

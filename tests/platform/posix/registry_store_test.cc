@@ -73,7 +73,7 @@ class RegistryStoreTest : public testing::Test {
     return names;
   }
 
-  std::unique_ptr<Registry> Open() { return OpenRegistryStore(store_, -1, files_, record_); }
+  std::unique_ptr<Registry> Open() { return OpenRegistryStore(store_, files_, record_); }
 
   ScopedTempDir dir_;
   std::string store_;
@@ -86,9 +86,9 @@ TEST_F(RegistryStoreTest, AFirstInstallWritesTheTableAsAnExport) {
   EXPECT_EQ(store_, RegistryStorePath());
   WriteMountTable(*platform_, InstallDir("tools"));
   EXPECT_EQ(MountTableText(InstallDir("tools")), ReadWholeFile(store_));
-  // Only the store and its lock: no temporary file is left behind.
-  EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}),
-            FilesBesideTheStore());
+  // Only the store: no temporary file is left behind, and no lock file,
+  // as the store takes none of its own (the run lock keeps other runs out).
+  EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.reg"}), FilesBesideTheStore());
 }
 
 TEST_F(RegistryStoreTest, ADeepOldTreeGoesWholeAndOtherKeysStayAsTheyWere) {
@@ -146,8 +146,7 @@ TEST_F(RegistryStoreTest, ARunKilledBeforeItsWriteLeavesTheStoreAsItWas) {
   ASSERT_EQ(child, waitpid(child, &status, 0));
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(before, ReadWholeFile(store_));
-  EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}),
-            FilesBesideTheStore());
+  EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.reg"}), FilesBesideTheStore());
 }
 
 // A run killed while it made a new store leaves at most the start of its
@@ -226,8 +225,7 @@ TEST_F(RegistryStoreTest, TheStoreIsWrittenWholeWhenFlushedAndAtItsEnd) {
   tree = ParseRegedit4(ReadWholeFile(store_));
   ASSERT_TRUE(tree.has_value());
   EXPECT_TRUE(ValueIn(*tree, "Software\\Mine", "later"));
-  EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}),
-            FilesBesideTheStore());
+  EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.reg"}), FilesBesideTheStore());
 }
 
 // Files whose new forms cannot be written, as on a full disk.
@@ -256,12 +254,11 @@ TEST_F(RegistryStoreTest, AWriteThatFailsFailsTheFlushAndKeepsTheOldStore) {
   WriteWholeFile(store_, before);
   FullDisk full;
   PlacementRecord record(full);
-  std::unique_ptr<Registry> registry = OpenRegistryStore(store_, -1, full, record);
+  std::unique_ptr<Registry> registry = OpenRegistryStore(store_, full, record);
   ASSERT_TRUE(registry->CreateKey("Software\\Mine"));
   EXPECT_FALSE(registry->Flush());
   EXPECT_EQ(before, ReadWholeFile(store_));
-  EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}),
-            FilesBesideTheStore());
+  EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.reg"}), FilesBesideTheStore());
 }
 
 // The store's name may be a link to where the user keeps it: the link stays
@@ -295,7 +292,7 @@ TEST_F(RegistryStoreTest, AStoreThatCannotBeReachedIsNoEmptyTree) {
   };
   for (const auto& c : cases) {
     const std::string store = c.store();
-    const std::unique_ptr<Registry> registry = OpenRegistryStore(store, -1, files_, record_);
+    const std::unique_ptr<Registry> registry = OpenRegistryStore(store, files_, record_);
     std::vector<RegistryValue> values;
     std::vector<std::string> names;
     EXPECT_EQ(KeyRead::kFailed, registry->ListValues(kTree, &values)) << c.name;
@@ -309,6 +306,8 @@ TEST_F(RegistryStoreTest, AStoreThatCannotBeReachedIsNoEmptyTree) {
   EXPECT_FALSE(fs::exists(dir_.path() / "tools" / name));
 }
 
+// Installers take turns by the run lock, the only lock: the store takes
+// none of its own.
 TEST_F(RegistryStoreTest, ConcurrentInstallersLeaveOneWholeTable) {
   const std::string dirs[] = {InstallDir("first"), InstallDir("second dir")};
   pid_t children[2];
@@ -319,7 +318,12 @@ TEST_F(RegistryStoreTest, ConcurrentInstallersLeaveOneWholeTable) {
       int status = 0;
       for (int round = 0; round < 10; ++round) {
         try {
-          WriteMountTable(*platform_, dirs[i]);
+          char program[] = "install.exe";
+          char* argv[] = {program, nullptr};
+          // One run: the lock is held until its platform goes.
+          const std::unique_ptr<Platform> run = MakeSystemPlatform(1, argv);
+          if (run->TakeRunLock(kWaitForever) != RunLock::kTaken) status = 1;
+          WriteMountTable(*run, dirs[i]);
         } catch (...) {
           status = 1;
         }

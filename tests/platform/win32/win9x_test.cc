@@ -4,6 +4,9 @@
 // or beside it, and after a failure the old one is back at its name.
 #include <gtest/gtest.h>
 #include <windows.h>
+// windows.h maps CopyFile to CopyFileA; the platform's own operation bears
+// the plain name.
+#undef CopyFile
 
 #include <algorithm>
 #include <filesystem>
@@ -45,10 +48,11 @@ class Win9xTest : public testing::Test {
   // Puts `bytes` at `name`, replacing what is there: by PutBytesInPlace
   // (setenv.bat's way) or CopyFile (an install file's).
   bool Replace(bool by_copy, const std::string& name, const std::string& bytes) {
-    if (!by_copy) return platform_->PutBytesInPlace(name, bytes, false) == PlaceResult::kPlaced;
+    if (!by_copy)
+      return platform_->PutBytesInPlace(name, bytes, IfExists::kReplace) == PlaceResult::kPlaced;
     WriteWholeFile("source.exe", bytes);
     win9x::Reset();  // the source's own writing is not the replacement
-    return platform_->CopyFile("source.exe", name, false) == PlaceResult::kPlaced;
+    return platform_->CopyFile("source.exe", name, IfExists::kReplace) == PlaceResult::kPlaced;
   }
 
   ScopedTempDir dir_;
@@ -104,8 +108,9 @@ TEST_F(Win9xTest, AFailureAtAnyStepLeavesTheOldFileWholeAtItsName) {
       win9x::Reset();
       win9x::FailWhere(step, ERROR_SHARING_VIOLATION);
       const bool replaced =
-          by_copy ? platform_->CopyFile("source.exe", name, false) == PlaceResult::kPlaced
-                  : platform_->PutBytesInPlace(name, "new", false) == PlaceResult::kPlaced;
+          by_copy
+              ? platform_->CopyFile("source.exe", name, IfExists::kReplace) == PlaceResult::kPlaced
+              : platform_->PutBytesInPlace(name, "new", IfExists::kReplace) == PlaceResult::kPlaced;
       EXPECT_FALSE(replaced) << step;
       EXPECT_NE(std::find(win9x::Calls().begin(), win9x::Calls().end(), step), win9x::Calls().end())
           << "the step was reached: " << step;
@@ -128,19 +133,22 @@ TEST_F(Win9xTest, AKilledRunsOldFileIsRecoveredFromItsRecord) {
   WriteWholeFile("setenv.~pd", "new and whole");
   WriteWholeFile("tar.~po", "a user's");
   WriteWholeFile("pendrake.~pr", "pendrake record\r\nsetenv.~pd\r\nsetenv.~po\tsetenv.bat\r\n");
-  ASSERT_TRUE(platform_->BeginRecord(dir, {"setenv.bat"}));
+  RunRecord record(*platform_);
+  ASSERT_TRUE(record.Begin(dir, {"setenv.bat"}));
   EXPECT_EQ("old and whole", ReadWholeFile("setenv.bat"))
       << "the old file is back at its name before anything else is written";
-  ASSERT_EQ(PlaceResult::kPlaced, platform_->PutBytesInPlace("setenv.bat", "newer", false));
+  ASSERT_EQ(PlaceResult::kPlaced,
+            platform_->PutBytesInPlace("setenv.bat", "newer", IfExists::kReplace));
   EXPECT_LT(FirstCall("MoveFileA setenv.~po -> setenv.bat"), FirstCall("FlushFileBuffers"));
-  platform_->EndRecord();
+  record.End();
   EXPECT_EQ("newer", ReadWholeFile("setenv.bat"));
   EXPECT_EQ((std::vector<std::string>{"setenv.bat", "tar.~po"}), Listing());
 
   WriteWholeFile("setenv.~po", "older");
   WriteWholeFile("pendrake.~pr", "pendrake record\r\nsetenv.~po\tsetenv.bat\r\n");
-  ASSERT_TRUE(platform_->BeginRecord(dir, {"setenv.bat"}));
-  platform_->EndRecord();
+  RunRecord second(*platform_);
+  ASSERT_TRUE(second.Begin(dir, {"setenv.bat"}));
+  second.End();
   EXPECT_EQ("newer", ReadWholeFile("setenv.bat"));
   EXPECT_EQ((std::vector<std::string>{"setenv.bat", "tar.~po"}), Listing());
 }

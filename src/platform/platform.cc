@@ -1,0 +1,75 @@
+// What is built from the backends' primitives, written once for all of them.
+#include "platform/platform.h"
+
+namespace pendrake {
+
+// A device or a FIFO counts as a file, as GetFileAttributesA answers for
+// one; what cannot be read counts as nothing.
+EntryKind Platform::KindOf(const std::string& path) {
+  FilePrimitives& files = Files();
+  switch (files.Inspect(files.SystemPath(path))) {
+    case PlaceEntry::kFile:
+    case PlaceEntry::kReadOnlyFile:
+    case PlaceEntry::kOther:
+      return EntryKind::kFile;
+    case PlaceEntry::kDirectory:
+      return EntryKind::kDirectory;
+    case PlaceEntry::kMissing:
+    case PlaceEntry::kUnreadable:
+      break;
+  }
+  return EntryKind::kMissing;
+}
+
+// The names are the bare ones a directory search gave, used as they are:
+// where a name may hold a "\" (POSIX), it is no separator there.
+bool Platform::MoveFile(const std::string& from, const std::string& to) {
+  return Files().Rename(from, to, IfExists::kFail) == RenameResult::kRenamed;
+}
+
+PlaceResult Platform::PutBytesInPlace(const std::string& path, const std::string& bytes,
+                                      IfExists if_exists) {
+  FilePrimitives& files = Files();
+  return PutInPlace(
+      files, Record(), files.SystemPath(path), if_exists,
+      [&](const std::string& temp) { return files.WriteNew(temp, bytes, std::string()); });
+}
+
+PlaceResult Platform::CopyFile(const std::string& source, const std::string& destination,
+                               IfExists if_exists) {
+  FilePrimitives& files = Files();
+  const std::string from = files.SystemPath(source);
+  return PutInPlace(files, Record(), files.SystemPath(destination), if_exists,
+                    [&](const std::string& temp) { return files.CopyNew(from, temp); });
+}
+
+PlacementRecord& Platform::Record() {
+  if (!record_) record_ = std::make_unique<PlacementRecord>(Files());
+  return *record_;
+}
+
+bool Registry::WriteInteger(const std::string& name, std::uint32_t value) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+  return WriteValue(RegistryValue{name, kRegDword, bytes});
+}
+
+bool Registry::WriteString(const std::string& name, const std::string& text) {
+  return WriteValue(RegistryValue{name, kRegString, text});
+}
+
+bool RunRecord::Begin(const std::string& dir, const std::vector<std::string>& targets) {
+  FilePrimitives& files = platform_.Files();
+  std::vector<std::string> placed = platform_.own_placed_files_;
+  for (const std::string& target : targets) placed.push_back(files.SystemPath(target));
+  begun_ = platform_.Record().Begin(files.SystemPath(PlacementRecord::PathIn(dir)), placed);
+  return begun_;
+}
+
+void RunRecord::End() {
+  if (!begun_) return;
+  begun_ = false;
+  platform_.Record().End();
+}
+
+}  // namespace pendrake
