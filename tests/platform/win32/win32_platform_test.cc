@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/system_platform.h"
+#include "platform/win32/same_directory_spellings.h"
 #include "setup/mount_table.h"
 #include "support/mount_table_entries.h"
 #include "support/temp_dir.h"
@@ -125,23 +126,6 @@ TEST(Win32PlatformTest, ShortPathNamesTheSameDirectoryInPlainLetters) {
   ASSERT_TRUE(CreateDirectoryA((full + "\\inside").c_str(), nullptr));
   EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((short_path + "\\inside").c_str()));
   EXPECT_EQ(std::string(), platform->ShortPath(full + "\\missing"));
-}
-
-// The same directory in every spelling Windows gives it: letter case, its
-// short 8.3 form, a trailing separator; another directory is another.
-void ExpectSameDirectoryInEverySpelling(Platform& platform) {
-  const std::string full = platform.FullPath("pd-Long Directory Name");
-  ASSERT_TRUE(CreateDirectoryA(full.c_str(), nullptr));
-  ASSERT_TRUE(CreateDirectoryA((full + "2").c_str(), nullptr));
-  std::string upper = full;
-  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  const std::string short_path = platform.ShortPath(full);
-  ASSERT_FALSE(short_path.empty());
-  EXPECT_TRUE(platform.SameDirectory(full, upper));
-  EXPECT_TRUE(platform.SameDirectory(short_path, full + "\\"));
-  EXPECT_TRUE(platform.SameDirectory(full + "\\..\\pd-long directory name", short_path));
-  EXPECT_FALSE(platform.SameDirectory(full, full + "2"));
-  EXPECT_FALSE(platform.SameDirectory(short_path, full + "2"));
 }
 
 // By file identity, as NT opens directories.

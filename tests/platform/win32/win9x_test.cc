@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/system_platform.h"
+#include "platform/win32/same_directory_spellings.h"
 #include "platform/win32/win9x_personality.h"
 #include "setup/mount_table.h"
 #include "support/temp_dir.h"
@@ -153,23 +154,9 @@ TEST_F(Win9xTest, AKilledRunsOldFileIsRecoveredFromItsRecord) {
   EXPECT_EQ((std::vector<std::string>{"setenv.bat", "tar.~po"}), Listing());
 }
 
-// Without a handle to a directory, by name. The same directory in every
-// spelling Windows gives it: letter case, its
-// short 8.3 form, a trailing separator; another directory is another.
+// Without a handle to a directory, by name.
 TEST_F(Win9xTest, SameDirectoryKnowsADirectoryInEverySpellingByName) {
-  Platform& platform = *platform_;
-  const std::string full = platform.FullPath("pd-Long Directory Name");
-  ASSERT_TRUE(CreateDirectoryA(full.c_str(), nullptr));
-  ASSERT_TRUE(CreateDirectoryA((full + "2").c_str(), nullptr));
-  std::string upper = full;
-  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  const std::string short_path = platform.ShortPath(full);
-  ASSERT_FALSE(short_path.empty());
-  EXPECT_TRUE(platform.SameDirectory(full, upper));
-  EXPECT_TRUE(platform.SameDirectory(short_path, full + "\\"));
-  EXPECT_TRUE(platform.SameDirectory(full + "\\..\\pd-long directory name", short_path));
-  EXPECT_FALSE(platform.SameDirectory(full, full + "2"));
-  EXPECT_FALSE(platform.SameDirectory(short_path, full + "2"));
+  ExpectSameDirectoryInEverySpelling(*platform_);
 }
 
 // NT writes the registry lazily: the mount table is flushed once its last
