@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -356,14 +358,14 @@ class Win32Registry : public Registry {
     const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer);
     const auto* sid = static_cast<const BYTE*>(user->User.Sid);
     const auto* end = reinterpret_cast<const BYTE*>(buffer) + sizeof buffer;
-    if (sid < reinterpret_cast<const BYTE*>(buffer) || sid + 8 > end ||
-        sid + 8 + 4 * sid[1] > end) {
-      return "";
-    }
+    if (sid < reinterpret_cast<const BYTE*>(buffer) || sid + 8 > end) return "";
+    // The count of its 32-bit parts, each after the 8 bytes of its head.
+    const std::ptrdiff_t parts = sid[1];
+    if (sid + 8 + 4 * parts > end) return "";
     std::uint64_t authority = 0;
     for (int i = 2; i < 8; ++i) authority = authority << 8 | sid[i];
     std::string text = "S-" + std::to_string(sid[0]) + "-" + std::to_string(authority);
-    for (int i = 0; i < sid[1]; ++i) {
+    for (std::ptrdiff_t i = 0; i < parts; ++i) {
       const BYTE* part = sid + 8 + 4 * i;
       const std::uint32_t number = static_cast<std::uint32_t>(part[0]) | part[1] << 8 |
                                    part[2] << 16 | static_cast<std::uint32_t>(part[3]) << 24;
