@@ -20,6 +20,14 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 # store_values: the values the store holds, one a line; fails when it does
 # not parse.
 store_values() { "$store_read" "$store"; }
+# store_holds LINE: the store holds the value LINE as store_values lists it.
+# The list is read whole first: grep -q ends at its first match, and the
+# reader, cut off, would fail the pipe.
+store_holds() {
+  local values
+  values=$(store_values) || return 1
+  grep -qF "$1" <<<"$values"
+}
 # ours_beside DIR... [TEST...]: the entries right in each DIR at a name of
 # any shape this program gives what it makes beside a target or the record
 # (temporary_names.cc): NAME.~pd, .~p1 to .~p9, .~po, .~o1 to .~o9 and
@@ -102,8 +110,8 @@ store_kept)
   run "$dist" "$work/tools"
   expect_status "store kept" 0 "$status"
   [ -L "$store" ] || fail "the store's link was replaced by a file"
-  store_values | grep -qF 'Software\Other|keep|1|yes' || fail "the store lost a key of its own"
-  store_values | grep -qF "mounts\\04|native|1|$work/tools" || fail "the table went elsewhere"
+  store_holds 'Software\Other|keep|1|yes' || fail "the store lost a key of its own"
+  store_holds "mounts\\04|native|1|$work/tools" || fail "the table went elsewhere"
   [ "$(stat -c %a "$work/elsewhere/user.reg")" = 640 ] ||
     fail "the store's mode became $(stat -c %a "$work/elsewhere/user.reg")"
   if $as_root; then
@@ -236,7 +244,7 @@ awkward_names)
   [ -z "$remaining" ] || fail "archives not renamed: $remaining"
   crlf "path=$typed\\pendrake\\bin;%path%" >"$work/expected"
   expect_same setenv.bat "$work/expected" "$typed/setenv.bat"
-  store_values | grep -qF "mounts\\04|native|1|$typed" || fail "the root entry does not name the directory"
+  store_holds "mounts\\04|native|1|$typed" || fail "the root entry does not name the directory"
   ;;
 
 blocked_paths)
@@ -431,7 +439,7 @@ crash_every_call)
       cmp -s "$bin/$file" "$work/old-$file" || cmp -s "$bin/$file" "$dist/$file" ||
         fail "$1: the copy of $file is neither the old one nor the new one whole"
     done
-    store_values | grep -qF 'Software\Other|keep|1|yes' || fail "$1: the user's key is gone"
+    store_holds 'Software\Other|keep|1|yes' || fail "$1: the user's key is gone"
   }
 
   restore_state
