@@ -46,46 +46,6 @@ void ShowUsage(Console& console, Platform& platform) {
 // behind a hung run still ends.
 const std::uint32_t kRunLockWaitMilliseconds = 5 * 60 * 1000;
 
-// One run at a time changes the machine: a second one says why it stands
-// still, then goes on with what the first left. False when the other run
-// did not end within the wait: this one changes nothing.
-bool TakeRunLock(Console& console, Platform& platform) {
-  if (platform.TakeRunLock(0) != RunLock::kBusy) return true;
-  console.WriteLine("Waiting for another install to finish...");
-  console.Flush();
-  if (platform.TakeRunLock(kRunLockWaitMilliseconds) != RunLock::kBusy) return true;
-  console.WriteLine("Another install has not finished after 5 minutes.");
-  return false;
-}
-
-// Every file the run takes by bare name from the current directory. Missing
-// ones are named: the run was started elsewhere, and nothing may change
-// before it can succeed. The archives were listed in the program's own
-// directory: from any other current directory the run would install other
-// files than the ones it listed.
-bool FindRequiredFiles(Console& console, Platform& platform, const ArchiveList& archives,
-                       const std::string& program_dir) {
-  std::vector<std::string> required(archives.Names.begin(),
-                                    archives.Names.begin() + archives.Count);
-  required.insert(required.end(), {"tar.exe", "bzip2.exe"});
-  for (const char* file : kInstallFiles) {
-    if (std::find(required.begin(), required.end(), file) == required.end()) {
-      required.push_back(file);
-    }
-  }
-  bool found = program_dir.empty() || platform.SameDirectory(".", program_dir);
-  for (const std::string& file : required) {
-    const EntryKind kind = platform.KindOf(file);
-    if (kind == EntryKind::kFile) continue;
-    console.WriteLine(kind == EntryKind::kDirectory
-                          ? file + " is a directory, not a file"
-                          : "Unable to find " + file + " in the current directory");
-    found = false;
-  }
-  if (!found) console.WriteLine("Run install from the directory that holds the install files.");
-  return found;
-}
-
 // Whether Windows makes and names the install directory as typed. A device
 // path ("\\?\C:\TOOLS") passes every check, and then the archive tool and
 // the runtime cannot use it. A name ending in a space is made without the
@@ -130,115 +90,241 @@ void MarkInstalled(Platform& platform, const std::vector<std::string>& expanded)
   for (const std::string& name : expanded) platform.MoveFile(name, name + kInstalledSuffix);
 }
 
-int InstallSequence(Console& console, Platform& platform) {
-  console.WriteLine("INSTALL - pendrake for Win95/NT Release 4");
-  console.WriteLine("");
-  const std::vector<std::string> arguments = SplitArguments(platform.CommandLine());
-  if (arguments.size() != 1) {
-    ShowUsage(console, platform);
-    return 0;
-  }
-  if (!TakeRunLock(console, platform)) {
-    console.WriteLine(kNothingChanged);
-    return 1;
-  }
+// What one run knows as its steps go by.
+struct Run {
+  Run(Console& run_console, Platform& run_platform)
+      : console(run_console), platform(run_platform), record(run_platform) {}
 
-  const std::string ProgramDir =
-      DirectoryPart(platform.ProgramFilePath(), platform.AnsiLeadBytes());
-  const std::string& InstallDir = arguments[0];
-  const std::string full_dir = FullInstallDir(platform, InstallDir);
-  const NewArchives found = FindNewArchives(platform, ProgramDir, full_dir);
-  const ArchiveList& archives = found.List;
+  Console& console;
+  Platform& platform;
+  // The exit status when a step ends the run: not complete unless a step
+  // says otherwise.
+  int status = 1;
+  std::string ProgramDir;
+  // The install directory as typed, which the lines show, and its one full
+  // form, which every path and setting is made from.
+  std::string InstallDir;
+  std::string full_dir;
+  NewArchives found;
+  // Every file the run makes beside another is recorded here first.
+  RunRecord record;
+  bool script_written = false;
+  // The archives expanded, and those of them whose size and time were
+  // read, for the note.
+  std::vector<std::string> expanded;
+  std::vector<InstalledArchive> noted;
+  bool all_copied = true;
+};
+
+// Each step prints the line that reports it and answers whether the run goes
+// on; one that ends the run leaves its exit status in `run.status`.
+using Step = bool (*)(Run& run);
+
+bool ShowTitle(Run& run) {
+  run.console.WriteLine("INSTALL - pendrake for Win95/NT Release 4");
+  run.console.WriteLine("");
+  return true;
+}
+
+// The install directory, the one argument.
+bool ReadInstallDir(Run& run) {
+  const std::vector<std::string> arguments = SplitArguments(run.platform.CommandLine());
+  if (arguments.size() != 1) {
+    ShowUsage(run.console, run.platform);
+    run.status = 0;
+    return false;
+  }
+  run.InstallDir = arguments[0];
+  return true;
+}
+
+// One run at a time changes the machine: a second one says why it stands
+// still, then goes on with what the first left. When the other run does
+// not end within the wait, this one changes nothing.
+bool WaitForOtherRuns(Run& run) {
+  if (run.platform.TakeRunLock(0) != RunLock::kBusy) return true;
+  run.console.WriteLine("Waiting for another install to finish...");
+  run.console.Flush();
+  if (run.platform.TakeRunLock(kRunLockWaitMilliseconds) != RunLock::kBusy) return true;
+  run.console.WriteLine("Another install has not finished after 5 minutes.");
+  run.console.WriteLine(kNothingChanged);
+  return false;
+}
+
+// The archives to install, or why there are none.
+bool ListArchives(Run& run) {
+  run.ProgramDir = DirectoryPart(run.platform.ProgramFilePath(), run.platform.AnsiLeadBytes());
+  run.full_dir = FullInstallDir(run.platform, run.InstallDir);
+  run.found = FindNewArchives(run.platform, run.ProgramDir, run.full_dir);
+  const ArchiveList& archives = run.found.List;
   if (archives.Count < 1) {
     // The note names what is installed there: this user may still lack the
     // mount table.
-    if (found.Note.state == InstalledNote::State::kRead && !found.Note.archives.empty()) {
-      return EndInstalledAlready(console, platform, InstallDir, full_dir);
+    const InstalledNote& note = run.found.Note;
+    if (note.state == InstalledNote::State::kRead && !note.archives.empty()) {
+      run.status = EndInstalledAlready(run.console, run.platform, run.InstallDir, run.full_dir);
+      return false;
     }
-    console.WriteLine("Unable to find install files(*.bz2)!");
-    return 0;
+    run.console.WriteLine("Unable to find install files(*.bz2)!");
+    run.status = 0;
+    return false;
   }
+  run.console.WriteLine("Found the following archives:");
+  for (int i = 0; i < archives.Count; ++i) run.console.WriteLine("  " + archives.Names[i]);
+  run.console.WriteLine("");
+  return true;
+}
 
-  console.WriteLine("Found the following archives:");
-  for (int i = 0; i < archives.Count; ++i) console.WriteLine("  " + archives.Names[i]);
-  console.WriteLine("");
-
-  if (!FindRequiredFiles(console, platform, archives, ProgramDir)) {
-    console.WriteLine(kNothingChanged);
-    return 1;
+// Every file the run takes by bare name from the current directory. Missing
+// ones are named: the run was started elsewhere, and nothing may change
+// before it can succeed. The archives were listed in the program's own
+// directory: from any other current directory the run would install other
+// files than the ones it listed.
+bool CheckRequiredFiles(Run& run) {
+  const ArchiveList& archives = run.found.List;
+  std::vector<std::string> required(archives.Names.begin(),
+                                    archives.Names.begin() + archives.Count);
+  required.insert(required.end(), {"tar.exe", "bzip2.exe"});
+  for (const char* file : kInstallFiles) {
+    if (std::find(required.begin(), required.end(), file) == required.end()) {
+      required.push_back(file);
+    }
   }
-
-  if (!UsableInstallDir(InstallDir, platform.AnsiLeadBytes())) {
-    console.WriteLine("Unable to install to " + InstallDir +
-                      ": name the directory plainly, such as C:\\TOOLS");
-    console.WriteLine(kNothingChanged);
-    return 1;
+  bool found = run.ProgramDir.empty() || run.platform.SameDirectory(".", run.ProgramDir);
+  for (const std::string& file : required) {
+    const EntryKind kind = run.platform.KindOf(file);
+    if (kind == EntryKind::kFile) continue;
+    run.console.WriteLine(kind == EntryKind::kDirectory
+                              ? file + " is a directory, not a file"
+                              : "Unable to find " + file + " in the current directory");
+    found = false;
   }
-  console.WriteLine("Creating " + InstallDir + " directory...");
-  platform.CreateDirectory(InstallDir);
+  if (found) return true;
+  run.console.WriteLine("Run install from the directory that holds the install files.");
+  run.console.WriteLine(kNothingChanged);
+  return false;
+}
+
+// The install directory is named in a form Windows keeps.
+bool CheckInstallDir(Run& run) {
+  if (UsableInstallDir(run.InstallDir, run.platform.AnsiLeadBytes())) return true;
+  run.console.WriteLine("Unable to install to " + run.InstallDir +
+                        ": name the directory plainly, such as C:\\TOOLS");
+  run.console.WriteLine(kNothingChanged);
+  return false;
+}
+
+bool CreateInstallDir(Run& run) {
+  run.console.WriteLine("Creating " + run.InstallDir + " directory...");
+  run.platform.CreateDirectory(run.InstallDir);
   // Already there or made now; anything else (a missing parent, a file of
   // that name) would leave every later step without a place to work.
-  if (platform.KindOf(InstallDir) != EntryKind::kDirectory) {
-    console.WriteLine("Unable to create " + InstallDir + " directory");
-    console.WriteLine(kNothingChanged);
-    return 1;
-  }
-  // Every file the run makes beside another is recorded there first, and
-  // what a killed run recorded is tidied now.
-  RunRecord record(platform);
-  if (!BeginRunRecord(console, platform, record, InstallDir, full_dir)) return 1;
-  if (!CreateRegistryEntries(console, platform, InstallDir, full_dir)) return 1;
+  if (run.platform.KindOf(run.InstallDir) == EntryKind::kDirectory) return true;
+  run.console.WriteLine("Unable to create " + run.InstallDir + " directory");
+  run.console.WriteLine(kNothingChanged);
+  return false;
+}
 
-  console.WriteLine("Creating SETENV.BAT...");
-  // The run goes on without it, but is not complete: the user would be
-  // told to run a script that is not there.
-  const bool script_written = WriteEnvironmentScript(platform, full_dir);
-  if (!script_written) console.WriteLine("Unable to create SETENV.BAT");
+// What a killed run recorded is tidied, and this run's record begun.
+bool BeginRecord(Run& run) {
+  return BeginRunRecord(run.console, run.platform, run.record, run.InstallDir, run.full_dir);
+}
 
-  console.WriteLine("Uncompressing to " + InstallDir);
-  std::vector<std::string> expanded;
-  // Those of them whose size and time were read, for the note.
-  std::vector<InstalledArchive> noted;
+// The user's old settings tree saved, then the mount table written.
+bool WriteRegistryEntries(Run& run) {
+  return CreateRegistryEntries(run.console, run.platform, run.InstallDir, run.full_dir);
+}
+
+// The run goes on without setenv.bat, but is not complete: the user would be told to run a script
+// that is not there.
+bool WriteScript(Run& run) {
+  run.console.WriteLine("Creating SETENV.BAT...");
+  run.script_written = WriteEnvironmentScript(run.platform, run.full_dir);
+  if (!run.script_written) run.console.WriteLine("Unable to create SETENV.BAT");
+  return true;
+}
+
+// Each archive expanded in turn ("Installing : NAME").
+bool ExpandArchives(Run& run) {
+  run.console.WriteLine("Uncompressing to " + run.InstallDir);
+  const ArchiveList& archives = run.found.List;
   for (int i = 0; i < archives.Count; ++i) {
     const std::string& name = archives.Names[i];
-    console.WriteLine("Installing : " + name);
-    if (!ExpandArchive(console, platform, full_dir, name)) continue;
-    expanded.push_back(name);
-    const std::optional<FileStamp>& stamp = found.Stamps[static_cast<std::size_t>(i)];
-    if (stamp) noted.push_back(InstalledArchive{name, *stamp});
+    run.console.WriteLine("Installing : " + name);
+    if (!ExpandArchive(run.console, run.platform, run.full_dir, name)) continue;
+    run.expanded.push_back(name);
+    const std::optional<FileStamp>& stamp = run.found.Stamps[static_cast<std::size_t>(i)];
+    if (stamp) run.noted.push_back(InstalledArchive{name, *stamp});
   }
+  return true;
+}
 
-  console.WriteLine("Copying install files to " + InstallDir);
-  const std::string tools_bin_dir = ToolsBinDir(full_dir);
-  bool all_copied = true;
+bool CopyInstallFiles(Run& run) {
+  run.console.WriteLine("Copying install files to " + run.InstallDir);
+  const std::string tools_bin_dir = ToolsBinDir(run.full_dir);
   for (const char* file : kInstallFiles) {
-    all_copied = CopyInstallFile(console, platform, file, file, tools_bin_dir) && all_copied;
+    run.all_copied =
+        CopyInstallFile(run.console, run.platform, file, file, tools_bin_dir) && run.all_copied;
   }
+  return true;
+}
 
-  // The note, like the marks, names only what is installed with everything
-  // around it; it is put in place whole while the record still names its
+// The note and the marks, which name only what is installed with
+// everything around it.
+bool NoteAndMark(Run& run) {
+  const bool surrounded = run.script_written && run.all_copied;
+  // The note is put in place whole while the record still names its
   // temporary.
-  if (script_written && all_copied) WriteInstalledNote(platform, found.NotePath, found.Note, noted);
+  if (surrounded) WriteInstalledNote(run.platform, run.found.NotePath, run.found.Note, run.noted);
   // Every file is in place or was never made: the record goes first, so
   // that a run killed after its marks leaves nothing of ours.
-  record.End();
-  if (script_written && all_copied) MarkInstalled(platform, expanded);
+  run.record.End();
+  if (surrounded) MarkInstalled(run.platform, run.expanded);
+  return true;
+}
 
-  // Complete means every archive expanded, setenv.bat there and every
-  // install file in place.
-  if (expanded.size() != static_cast<std::size_t>(archives.Count) || !script_written ||
-      !all_copied) {
-    console.WriteLine("Install Incomplete");
-    return 1;
+// Complete when every archive expanded, setenv.bat is there and every
+// install file in place, and no more archives remain than one run takes.
+bool ReportEnd(Run& run) {
+  if (run.expanded.size() != static_cast<std::size_t>(run.found.List.Count) ||
+      !run.script_written || !run.all_copied) {
+    run.console.WriteLine("Install Incomplete");
+    return false;
   }
-  // More archives than one run takes: the next run installs the rest.
-  if (found.More) {
-    console.WriteLine("More archives remain than one install takes.");
-    console.WriteLine("Run install again to install them.");
-    return 1;
+  if (run.found.More) {
+    run.console.WriteLine("More archives remain than one install takes.");
+    run.console.WriteLine("Run install again to install them.");
+    return false;
   }
-  console.WriteLine("Install Complete");
-  return 0;
+  run.console.WriteLine("Install Complete");
+  run.status = 0;
+  return true;
+}
+
+// A run, step by step, each with the line that reports it.
+constexpr Step kSteps[] = {
+    ShowTitle,             // INSTALL - pendrake for Win95/NT Release 4
+    ReadInstallDir,        // Usage: (unless one directory is named)
+    WaitForOtherRuns,      // Waiting for another install to finish...
+    ListArchives,          // Found the following archives:
+    CheckRequiredFiles,    // Unable to find NAME in the current directory
+    CheckInstallDir,       // Unable to install to DIR: name the directory plainly...
+    CreateInstallDir,      // Creating DIR directory...
+    BeginRecord,           // (silent unless no record can be kept)
+    WriteRegistryEntries,  // Creating Registry Entries...
+    WriteScript,           // Creating SETENV.BAT...
+    ExpandArchives,        // Uncompressing to DIR
+    CopyInstallFiles,      // Copying install files to DIR
+    NoteAndMark,           // (silent)
+    ReportEnd,             // Install Complete
+};
+
+int InstallSequence(Console& console, Platform& platform) {
+  Run run(console, platform);
+  for (const Step step : kSteps) {
+    if (!step(run)) break;
+  }
+  return run.status;
 }
 
 void ReportFailure(Console& console, Platform& platform, const std::string& class_name,
