@@ -26,14 +26,6 @@ std::string WithMark(const std::string& target, const char* mark) {
   return target + "." + mark;
 }
 
-}  // namespace
-
-std::string TemporaryNameFor(const std::string& target) { return WithMark(target, "~pd"); }
-
-std::string AsideNameFor(const std::string& target) { return WithMark(target, "~po"); }
-
-namespace {
-
 std::vector<std::string> NamesFor(const std::string& target, const char* first, char alternate) {
   std::vector<std::string> names = {WithMark(target, first)};
   for (char digit = '1'; digit <= '9'; ++digit) {

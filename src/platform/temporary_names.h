@@ -9,24 +9,18 @@
 
 namespace pendrake {
 
-/// Where the new file for `target` is written before it is renamed over
-/// `target`: beside it, its three-letter extension replaced by "~pd"
-/// (setenv.bat: setenv.~pd). The path is exactly as long as `target`'s, so
-/// wherever the target's path fits the system's limit (MAX_PATH), so does
-/// this one. A name without such an extension gets ".~pd" appended.
-std::string TemporaryNameFor(const std::string& target);
-
-/// Where an old `target` is set aside while the new file takes its name, on
-/// systems that cannot replace a file in one step: "~po" in the same way
-/// (setenv.bat: setenv.~po).
-std::string AsideNameFor(const std::string& target);
-
-/// The names a temporary for `target` may take, in the order they are
-/// tried: TemporaryNameFor's first, then "~p1" to "~p9" in its place, for
-/// when a user's files have the earlier ones. All are as long as the first.
+/// The names the new file for `target` may take beside it before it is
+/// renamed over `target`, in the order they are tried: its three-letter
+/// extension replaced by "~pd" (setenv.bat: setenv.~pd), then "~p1" to
+/// "~p9" in its place, for when a user's files have the earlier ones. A name
+/// without such an extension gets ".~pd" appended. Where the extension is
+/// replaced, every name is exactly as long as `target`, so wherever the
+/// target's path fits the system's limit (MAX_PATH), so do these.
 std::vector<std::string> TemporaryNamesFor(const std::string& target);
 
-/// The same for an old file set aside: AsideNameFor's, then "~o1" to "~o9".
+/// Where an old `target` is set aside while the new file takes its name, on
+/// systems that cannot replace a file in one step: "~po", then "~o1" to
+/// "~o9", in the same way (setenv.bat: setenv.~po).
 std::vector<std::string> AsideNamesFor(const std::string& target);
 
 }  // namespace pendrake

@@ -78,13 +78,13 @@ TEST(TemporaryNamesTest, AreTheTargetsLengthBesideIt) {
         Case{"/home/u/.config/pendrake/HKEY_CURRENT_USER.reg",
              "/home/u/.config/pendrake/HKEY_CURRENT_USER.~pd",
              "/home/u/.config/pendrake/HKEY_CURRENT_USER.~po"}}) {
-    EXPECT_EQ(c.temporary, TemporaryNameFor(c.target));
-    EXPECT_EQ(c.aside, AsideNameFor(c.target));
+    EXPECT_EQ(c.temporary, TemporaryNamesFor(c.target).front());
+    EXPECT_EQ(c.aside, AsideNamesFor(c.target).front());
   }
   // Names without a three-letter extension of plain letters get the mark
   // added: never the target itself, never a name cut into a letter.
   for (const char* target : {"bin\\tar", "bin\\.bat", "a.~pd", "x.b\x95\x5C", "dir.x\\file"}) {
-    EXPECT_EQ(std::string(target) + ".~pd", TemporaryNameFor(target)) << target;
+    EXPECT_EQ(std::string(target) + ".~pd", TemporaryNamesFor(target).front()) << target;
   }
 }
 
