@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/temporary_names.h"
 
 namespace pendrake {
@@ -52,6 +53,19 @@ PlaceResult TakeName(FilePrimitives& files, PlacementRecord& record, const std::
 }
 
 }  // namespace
+
+std::string FilePrimitives::SystemPath(const std::string& path) const {
+  return paths_.slashes_only ? WithSlashes(path, Lead()) : path;
+}
+
+bool FilePrimitives::FitsPathLimit(const std::string& path) const {
+  return paths_.most_characters == 0 || CharacterCount(path, Lead()) <= paths_.most_characters;
+}
+
+const LeadBytes& FilePrimitives::Lead() const {
+  static const LeadBytes kNone;
+  return paths_.lead != nullptr ? *paths_.lead : kNone;
+}
 
 std::string PlacementRecord::PathIn(const std::string& dir) { return dir + "\\" + kRecordName; }
 

@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace pendrake {
 
 /// What stands at a path, as putting a file there sees it.
@@ -62,18 +64,39 @@ enum class IfExists {
   kReplace,
 };
 
+/// How the system's file calls take a path, as a backend states it.
+struct SystemPaths {
+  /// Whether "/" is the system's only separator, which every "\" becomes
+  /// (POSIX); otherwise a path goes to the system as it is spelled.
+  bool slashes_only = false;
+  /// The most characters a path may hold (MAX_PATH less its closing NUL on
+  /// Windows, where some calls take longer ones and others do not); 0 for
+  /// no limit.
+  std::size_t most_characters = 0;
+  /// The bytes that begin a two-byte character in the system's ANSI code
+  /// page, by which paths are read and their characters counted: the
+  /// backend's own, which it keeps for as long as it gives its primitives;
+  /// none when null (systems without code pages).
+  const LeadBytes* lead = nullptr;
+};
+
 /// The file operations a backend gives for putting files in place. They
 /// take paths in the system's own form (SystemPath).
 class FilePrimitives {
  public:
+  explicit FilePrimitives(const SystemPaths& paths) : paths_(paths) {}
   virtual ~FilePrimitives() = default;
+  FilePrimitives(const FilePrimitives&) = delete;
+  FilePrimitives& operator=(const FilePrimitives&) = delete;
   /// A path as the installer spells it ("\" between components, "/" too)
   /// in the system's own form.
-  virtual std::string SystemPath(const std::string& path) = 0;
+  std::string SystemPath(const std::string& path) const;
   /// What stands at `path`.
   virtual PlaceEntry Inspect(const std::string& path) = 0;
-  /// Whether the system's file calls take `path` (MAX_PATH on Windows).
-  virtual bool FitsPathLimit(const std::string& path) = 0;
+  /// Whether the system's file calls take `path`, checked before anything
+  /// is written, so that every system (and Wine, which takes some longer
+  /// paths) fails the same way, on the target itself.
+  bool FitsPathLimit(const std::string& path) const;
   /// Gives a new file's bytes, piece by piece, to `write`, so that a large
   /// file is never whole in memory.
   using Produce = std::function<void(const std::function<void(std::string_view)>& write)>;
@@ -105,9 +128,16 @@ class FilePrimitives {
   /// Appends `text` to the file `path`, made when missing, and puts it on
   /// disk.
   virtual bool AppendDurably(const std::string& path, const std::string& text) = 0;
-  /// The whole file `path`; nothing when it cannot be read, is no file or
-  /// holds more than `limit` bytes, which are never read into memory.
+  /// The whole file `path`; nothing when it cannot be read, is no file (a
+  /// directory, a device, a pipe) or holds more than `limit` bytes, which
+  /// are never read.
   virtual std::optional<std::string> ReadWhole(const std::string& path, std::size_t limit) = 0;
+
+  /// The lead bytes by which its paths are read (SystemPaths).
+  const LeadBytes& Lead() const;
+
+ private:
+  const SystemPaths paths_;
 };
 
 /// The record of what one run makes beside its targets: temporaries and old

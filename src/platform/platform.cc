@@ -21,6 +21,22 @@ EntryKind Platform::KindOf(const std::string& path) {
   return EntryKind::kMissing;
 }
 
+std::optional<std::uint32_t> Platform::EntryDate(const std::string& path) {
+  const std::optional<FoundEntry> entry = FindEntry(path);
+  return entry ? entry->date : std::nullopt;
+}
+
+std::optional<FileStamp> Platform::EntryStamp(const std::string& path) {
+  const std::optional<FoundEntry> entry = FindEntry(path);
+  if (!entry) return std::nullopt;
+  return entry->stamp;
+}
+
+std::optional<std::string> Platform::ReadSmallFile(const std::string& path, std::size_t limit) {
+  FilePrimitives& files = Files();
+  return files.ReadWhole(files.SystemPath(path), limit);
+}
+
 // The names are the bare ones a directory search gave, used as they are:
 // where a name may hold a "\" (POSIX), it is no separator there.
 bool Platform::MoveFile(const std::string& from, const std::string& to) {

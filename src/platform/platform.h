@@ -18,21 +18,24 @@
 // - A path answers empty when there is none: an existing path is never
 //   empty (ProgramFilePath, FullPath, ShortPath).
 // - Any other answer that may be missing, and whose empty or zero form is a
-//   real answer, is an std::optional (ToOemText, EntryDate, EntryStamp,
-//   ReadSmallFile, OpenedFileDate).
+//   real answer, is an std::optional (ToOemText, FindEntry, EntryDate,
+//   EntryStamp, ReadSmallFile, OpenedFileDate).
 // - An open search is a std::unique_ptr, null when nothing matched. The
 //   registry object is always made; its operations fail when the registry
 //   cannot be used.
 // - Putting a file in place, by its bytes or as a copy, answers a
 //   PlaceResult (file_placement.h), which tells a read-only file kept and a
 //   file in use from any other failure.
-//
-// A backend gives primitives only: the virtual operations here and the file
-// primitives (FilePrimitives, file_placement.h). What is built from them,
-// putting a file in place whole, copying, renaming without replacing, the
-// kind of an entry and the run's record, is written once, in platform.cc.
 // - A child process answers a ProcessResult, which tells "could not start"
 //   from "started and failed".
+//
+// A backend gives primitives only: the virtual operations here and the file
+// primitives (FilePrimitives, file_placement.h), and states as values what
+// is a fact rather than an operation (the registry's name, the system's
+// path rules, its file primitives). What is built from them, putting a file
+// in place whole, copying, renaming without replacing, the kind of an
+// entry, the dates and stamp of a directory entry, reading a small file and
+// the run's record, is written once, in platform.cc.
 #ifndef PENDRAKE_PLATFORM_PLATFORM_H_
 #define PENDRAKE_PLATFORM_PLATFORM_H_
 
@@ -41,6 +44,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_placement.h"
@@ -81,7 +85,12 @@ enum class KeyRead {
 /// components separated by "\".
 class Registry {
  public:
+  /// `store_name` is where the registry is kept, as a message names it.
+  explicit Registry(std::string store_name = "HKEY_CURRENT_USER")
+      : store_name_(std::move(store_name)) {}
   virtual ~Registry() = default;
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
   /// The names of the key's subkeys, in the registry's order (RegEnumKeyExA).
   /// A registry link (Windows NT) among them is left out: it is no key of
   /// the tree, and what it names lies elsewhere. A name without an exact
@@ -122,7 +131,10 @@ class Registry {
   virtual bool Flush() = 0;
   /// Where the registry is kept, as a message names it: HKEY_CURRENT_USER,
   /// or the POSIX store's file.
-  virtual std::string StoreName() = 0;
+  const std::string& StoreName() const { return store_name_; }
+
+ private:
+  const std::string store_name_;
 };
 
 /// What tells one version of a file from another, as a directory search
@@ -136,6 +148,15 @@ struct FileStamp {
     return size == other.size && written == other.written;
   }
   bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+/// A file's directory entry, as a search of that one entry gives it
+/// (FindFirstFileA).
+struct FoundEntry {
+  FileStamp stamp;
+  /// Its last-write time in local time as a DOS date-time (as the file
+  /// dates of Platform are); nothing when a DOS date cannot hold it.
+  std::optional<std::uint32_t> date;
 };
 
 /// What stands at a path.
@@ -152,7 +173,11 @@ enum class RunLock {
 
 class Platform {
  public:
+  /// `files` are the backend's file primitives, which go with the platform.
+  explicit Platform(std::unique_ptr<FilePrimitives> files) : files_(std::move(files)) {}
   virtual ~Platform() = default;
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
 
   // Process start-up and console.
 
@@ -173,8 +198,9 @@ class Platform {
   virtual std::uint32_t CodeOffset(const void* code_address) = 0;
   /// The bytes that begin a two-byte character in the system's ANSI code
   /// page (IsDBCSLeadByteEx), by which paths are read character by
-  /// character; none on systems without code pages.
-  virtual LeadBytes AnsiLeadBytes() = 0;
+  /// character; none on systems without code pages. The backend states
+  /// them once, with the rules of its paths (SystemPaths).
+  LeadBytes AnsiLeadBytes() { return files_->Lead(); }
 
   // Files and directories.
 
@@ -215,18 +241,20 @@ class Platform {
   // word in the high 16 bits, the time word in the low, so that later dates
   // are larger numbers. Only 1980 to 2107 can be held, in 2-second steps.
 
-  /// The date of the directory entry `path` found by a directory search
-  /// (FindFirstFileA); nothing when there is no such entry, it is a
-  /// directory, or its date cannot be held.
-  virtual std::optional<std::uint32_t> EntryDate(const std::string& path) = 0;
-  /// The size and last-write time of the file `path` as a directory search
-  /// finds it (FindFirstFileA); nothing when there is no such file or it is
-  /// a directory.
-  virtual std::optional<FileStamp> EntryStamp(const std::string& path) = 0;
+  /// The directory entry of the file `path` as a directory search of that
+  /// one entry finds it (FindFirstFileA): also a file that a running
+  /// program holds open. Nothing when there is no such file or it is a
+  /// directory.
+  virtual std::optional<FoundEntry> FindEntry(const std::string& path) = 0;
+  /// The date of the file `path` as FindEntry finds it; nothing when there
+  /// is no such file or its date cannot be held.
+  std::optional<std::uint32_t> EntryDate(const std::string& path);
+  /// The size and last-write time of the file `path` as FindEntry finds it.
+  std::optional<FileStamp> EntryStamp(const std::string& path);
   /// The whole file `path`, when it is a file of at most `limit` bytes;
   /// nothing when there is no such file, it cannot be read whole, or it is
-  /// larger, which is never read.
-  virtual std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) = 0;
+  /// larger, which is never read (ReadWhole).
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit);
   /// The date of the existing file `path`, opened for reading (CreateFileA,
   /// GetFileTime); nothing when it cannot be opened or dated.
   virtual std::optional<std::uint32_t> OpenedFileDate(const std::string& path) = 0;
@@ -236,7 +264,7 @@ class Platform {
   /// The backend's file primitives. Every file the run puts in place goes
   /// through them, by the operations below, which are written once for
   /// every backend.
-  virtual FilePrimitives& Files() = 0;
+  FilePrimitives& Files() { return *files_; }
 
   /// What stands at `path` (GetFileAttributesA): nothing, a file or a
   /// directory. A path that cannot be read, and an entry that is neither (a
@@ -288,6 +316,7 @@ class Platform {
  private:
   friend class RunRecord;
 
+  const std::unique_ptr<FilePrimitives> files_;
   std::unique_ptr<PlacementRecord> record_;
 };
 

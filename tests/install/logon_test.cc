@@ -278,6 +278,15 @@ TEST(LogonTest, AFileAtTheNotesNameThatIsNotTheNoteNamesNothingAndStays) {
     EXPECT_EQ(text, machine.platform.FileContents(kNote)) << text.substr(0, 80);
     EXPECT_TRUE(EndsWith(machine.platform.Transcript(), "Install Complete\r\n"));
   }
+  // Nor does the note itself while it cannot be read (a program holds it).
+  Machine held("N:\\DIST", {"base.bz2"});
+  held.platform.AddDirectory("C:\\TOOLS");
+  held.platform.AddFile(kNote, note);
+  held.platform.SetInUse(kNote);
+  EXPECT_EQ(0, held.Logon());
+  EXPECT_EQ(std::vector<std::string>{"base.bz2"}, held.expanded);
+  EXPECT_EQ(note, held.platform.FileContents(kNote));
+  EXPECT_TRUE(EndsWith(held.platform.Transcript(), "Install Complete\r\n"));
   // The note as written names the archive, also when a run finds it first.
   Machine machine("N:\\DIST", {"base.bz2"});
   machine.platform.AddDirectory("C:\\TOOLS");

@@ -357,6 +357,19 @@ TEST_P(PlatformContract, ADirectoryOrNothingHasNoFileStamp) {
   EXPECT_EQ(std::nullopt, platform().EntryStamp("missing.bz2"));
 }
 
+// The stamp and the date come from the file's directory entry, never from
+// opening it: a file that a running program holds (a loaded DLL) has both.
+TEST_P(PlatformContract, AFileHeldByAProgramHasItsStampAndDate) {
+  world().MakeDirectory("bin");
+  world().MakeFile("bin\\cygwinb19.dll", "1234");
+  world().SetWriteTime("bin\\cygwinb19.dll", k20010203040506);
+  world().HoldOpen("bin\\cygwinb19.dll");
+  const std::optional<FileStamp> stamp = platform().EntryStamp("bin\\cygwinb19.dll");
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(4u, stamp->size);
+  EXPECT_EQ(kDos20010203040506, platform().EntryDate("bin\\cygwinb19.dll"));
+}
+
 TEST_P(PlatformContract, ASmallFileIsReadWholeUpToItsLimit) {
   world().MakeFile("note.txt", "line\r\n");
   EXPECT_EQ("line\r\n", platform().ReadSmallFile("note.txt", 6));
@@ -366,6 +379,10 @@ TEST_P(PlatformContract, ASmallFileIsReadWholeUpToItsLimit) {
   world().MakeDirectory("dir.txt");
   EXPECT_EQ(std::nullopt, platform().ReadSmallFile("dir.txt", 100));
   EXPECT_EQ(std::nullopt, platform().ReadSmallFile("missing.txt", 100));
+  // A path as the installer spells it, "\" between its components.
+  world().MakeFile("dir.txt\\note.txt", "in a directory");
+  EXPECT_EQ("in a directory", platform().ReadSmallFile("dir.txt\\note.txt", 100));
+  EXPECT_EQ(std::nullopt, platform().ReadSmallFile("dir.txt\\note.txt", 13));
 }
 
 // File dates.
@@ -389,6 +406,10 @@ TEST_P(PlatformContract, ADateBefore1980CannotBeHeld) {
   world().SetWriteTime("tar.exe", {1975, 6, 1, 12, 0, 0});
   EXPECT_EQ(std::nullopt, platform().OpenedFileDate("tar.exe"));
   EXPECT_EQ(std::nullopt, platform().EntryDate("tar.exe"));
+  // The entry is there all the same: its stamp holds any time.
+  const std::optional<FileStamp> stamp = platform().EntryStamp("tar.exe");
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(1u, stamp->size);
 }
 
 TEST_P(PlatformContract, ADirectoryOrNothingHasNoFileDate) {

@@ -98,8 +98,6 @@ class FakeRegistry : public Registry {
   FakeRegistry(const FakeRegistry&) = delete;
   FakeRegistry& operator=(const FakeRegistry&) = delete;
 
-  std::string StoreName() override { return "HKEY_CURRENT_USER"; }
-
   KeyRead ListSubkeys(const std::string& path, std::vector<std::string>* names) override {
     if (platform_.Record(Op::kRegListSubkeys, path)) return KeyRead::kFailed;
     if (!platform_.registry.HasKey(path)) return KeyRead::kMissing;
@@ -197,14 +195,10 @@ const char* OpName(Op op) {
       return "ShortPath";
     case Op::kSameDirectory:
       return "SameDirectory";
-    case Op::kEntryDate:
-      return "EntryDate";
+    case Op::kFindEntry:
+      return "FindEntry";
     case Op::kOpenedFileDate:
       return "OpenedFileDate";
-    case Op::kEntryStamp:
-      return "EntryStamp";
-    case Op::kReadSmallFile:
-      return "ReadSmallFile";
     case Op::kInspect:
       return "Inspect";
     case Op::kWriteNew:
@@ -217,6 +211,8 @@ const char* OpName(Op op) {
       return "RemoveFile";
     case Op::kAppendDurably:
       return "AppendDurably";
+    case Op::kReadWhole:
+      return "ReadWhole";
     case Op::kRegOpen:
       return "RegOpen";
     case Op::kRegListSubkeys:
@@ -252,9 +248,10 @@ std::string ToString(const Call& call) {
 // primitive is recorded, and fails where a test names it.
 class FakePlatform::FakeFiles : public FilePrimitives {
  public:
-  explicit FakeFiles(FakePlatform& platform) : p_(platform) {}
-
-  std::string SystemPath(const std::string& path) override { return path; }
+  // Paths as they are spelled, at most MAX_PATH - 1 characters in the code
+  // page a test sets; each primitive checks the full path as well.
+  explicit FakeFiles(FakePlatform& platform)
+      : FilePrimitives(SystemPaths{false, kMaxPath - 1, &platform.lead_bytes}), p_(platform) {}
 
   // A failure is as an entry that cannot be read.
   PlaceEntry Inspect(const std::string& path) override {
@@ -263,10 +260,6 @@ class FakePlatform::FakeFiles : public FilePrimitives {
     if (entry == nullptr) return PlaceEntry::kMissing;
     if (entry->directory) return PlaceEntry::kDirectory;
     return entry->read_only ? PlaceEntry::kReadOnlyFile : PlaceEntry::kFile;
-  }
-
-  bool FitsPathLimit(const std::string& path) override {
-    return p_.FitsPathLimit(p_.Resolve(path));
   }
 
   // A failure is as a full disk: nothing is made.
@@ -365,17 +358,21 @@ class FakePlatform::FakeFiles : public FilePrimitives {
     return true;
   }
 
+  // A failure is as a file that cannot be read.
   std::optional<std::string> ReadWhole(const std::string& path, std::size_t limit) override {
-    std::optional<std::string> text = p_.FileContents(path);
-    if (text && text->size() > limit) return std::nullopt;
-    return text;
+    if (p_.Record(Op::kReadWhole, path)) return std::nullopt;
+    const FakeEntry* entry = p_.Find(path);
+    // Held with no sharing, a file cannot be opened.
+    if (entry == nullptr || entry->directory || entry->in_use) return std::nullopt;
+    if (entry->contents.size() > limit) return std::nullopt;
+    return entry->contents;
   }
 
  private:
   FakePlatform& p_;
 };
 
-FakePlatform::FakePlatform() : files_(std::make_unique<FakeFiles>(*this)) {
+FakePlatform::FakePlatform() : Platform(std::make_unique<FakeFiles>(*this)) {
   AddDrive("C:");
   AddDirectory("C:\\DIST");
 }
@@ -731,29 +728,14 @@ bool FakePlatform::SameDirectory(const std::string& a, const std::string& b) {
   return first != nullptr && first->directory && first == entry(b);
 }
 
-std::optional<std::uint32_t> FakePlatform::EntryDate(const std::string& path) {
-  if (Record(Op::kEntryDate, path)) return std::nullopt;
-  const FakeEntry* entry = Find(path);
-  if (entry == nullptr || entry->directory) return std::nullopt;
-  return entry->date;
-}
-
-std::optional<FileStamp> FakePlatform::EntryStamp(const std::string& path) {
-  if (Record(Op::kEntryStamp, path)) return std::nullopt;
+// Found by a search also when a running program holds it.
+std::optional<FoundEntry> FakePlatform::FindEntry(const std::string& path) {
+  if (Record(Op::kFindEntry, path)) return std::nullopt;
   const FakeEntry* entry = Find(path);
   if (entry == nullptr || entry->directory) return std::nullopt;
   // The date stands for the file system's own time: a later date is a
   // later write.
-  return FileStamp{entry->contents.size(), entry->date.value_or(0)};
-}
-
-std::optional<std::string> FakePlatform::ReadSmallFile(const std::string& path, std::size_t limit) {
-  if (Record(Op::kReadSmallFile, path)) return std::nullopt;
-  const FakeEntry* entry = Find(path);
-  // Held with no sharing, a file cannot be opened.
-  if (entry == nullptr || entry->directory || entry->in_use) return std::nullopt;
-  if (entry->contents.size() > limit) return std::nullopt;
-  return entry->contents;
+  return FoundEntry{FileStamp{entry->contents.size(), entry->date.value_or(0)}, entry->date};
 }
 
 std::optional<std::uint32_t> FakePlatform::OpenedFileDate(const std::string& path) {
@@ -763,10 +745,6 @@ std::optional<std::uint32_t> FakePlatform::OpenedFileDate(const std::string& pat
   if (entry->in_use) return std::nullopt;  // held with no sharing: it cannot be opened
   return entry->date;
 }
-
-FilePrimitives& FakePlatform::Files() { return *files_; }
-
-LeadBytes FakePlatform::AnsiLeadBytes() { return lead_bytes; }
 
 LeadBytes FakePlatform::Cp932LeadBytes() {
   LeadBytes lead;

@@ -37,18 +37,17 @@ enum class Op {
   kToOemText,
   kShortPath,
   kSameDirectory,
-  kEntryDate,
+  kFindEntry,
   kOpenedFileDate,
-  kEntryStamp,
-  kReadSmallFile,
   // The file primitives (FilePrimitives), through which every file is put
-  // in place, copied, renamed and looked at.
+  // in place, copied, renamed, looked at and read.
   kInspect,
   kWriteNew,
   kCopyNew,
   kRename,
   kRemoveFile,
   kAppendDurably,
+  kReadWhole,
   kRegOpen,
   kRegListSubkeys,
   kRegListValues,
@@ -227,7 +226,6 @@ class FakePlatform : public Platform {
   bool WriteStdout(const std::string& bytes) override;
   void ReadConsoleLine() override;
   std::uint32_t CodeOffset(const void* code_address) override;
-  LeadBytes AnsiLeadBytes() override;
   bool OnSharedDrive(const std::string& path) override;
   RunLock TakeRunLock(std::uint32_t wait_milliseconds) override;
   bool CreateDirectory(const std::string& path) override;
@@ -235,12 +233,9 @@ class FakePlatform : public Platform {
   std::string FullPath(const std::string& path) override;
   std::optional<std::string> ToOemText(const std::string& text) override;
   std::string ShortPath(const std::string& path) override;
-  std::optional<std::uint32_t> EntryDate(const std::string& path) override;
-  std::optional<FileStamp> EntryStamp(const std::string& path) override;
-  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) override;
+  std::optional<FoundEntry> FindEntry(const std::string& path) override;
   std::optional<std::uint32_t> OpenedFileDate(const std::string& path) override;
   bool SameDirectory(const std::string& a, const std::string& b) override;
-  FilePrimitives& Files() override;
   std::unique_ptr<Registry> OpenRegistry() override;
   ProcessResult RunAndWait(const std::string& application,
                            const std::string& command_line) override;
@@ -282,7 +277,6 @@ class FakePlatform : public Platform {
   std::vector<Fault> faults_;
   std::map<Op, int> call_counts_;
   std::uint64_t made_ = 0;
-  std::unique_ptr<FilePrimitives> files_;
 };
 
 }  // namespace pendrake

@@ -99,7 +99,9 @@ class PosixPlatform : public Platform {
   // The store is the current user's registry; where it lies is settled once,
   // when the platform is made.
   PosixPlatform(std::vector<std::string> argv, std::string store_path)
-      : argv_(std::move(argv)), store_path_(std::move(store_path)) {
+      : Platform(std::make_unique<PosixFiles>()),
+        argv_(std::move(argv)),
+        store_path_(std::move(store_path)) {
     // The store is put in place as the install's files are.
     if (!store_path_.empty()) own_placed_files_.push_back(RegistryStoreFile(store_path_));
   }
@@ -141,10 +143,6 @@ class PosixPlatform : public Platform {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(code_address) -
                                       reinterpret_cast<std::uintptr_t>(&__executable_start));
   }
-
-  // Names are bytes here, and no byte of a UTF-8 character beyond ASCII is
-  // a "\".
-  LeadBytes AnsiLeadBytes() override { return LeadBytes(); }
 
   bool CreateDirectory(const std::string& path) override {
     return mkdir(NativePath(path).c_str(), 0777) == 0;
@@ -251,27 +249,18 @@ class PosixPlatform : public Platform {
            S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
   }
 
-  std::optional<std::uint32_t> EntryDate(const std::string& path) override {
-    struct stat info {};
-    if (stat(NativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return DosDateTime(info.st_mtime);
-  }
-
-  std::optional<FileStamp> EntryStamp(const std::string& path) override {
+  std::optional<FoundEntry> FindEntry(const std::string& path) override {
     struct stat info {};
     if (stat(NativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     // 100-nanosecond steps since 1601, as Windows counts them.
     constexpr std::uint64_t kSteps1601To1970 = 116444736000000000ULL;
-    FileStamp stamp;
-    stamp.size = static_cast<std::uint64_t>(info.st_size);
-    stamp.written = kSteps1601To1970 +
-                    static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 10000000ULL +
-                    static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 100U;
-    return stamp;
-  }
-
-  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) override {
-    return ReadRegularFile(NativePath(path), limit);
+    FoundEntry entry;
+    entry.stamp.size = static_cast<std::uint64_t>(info.st_size);
+    entry.stamp.written = kSteps1601To1970 +
+                          static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 10000000ULL +
+                          static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 100U;
+    entry.date = DosDateTime(info.st_mtime);
+    return entry;
   }
 
   std::optional<std::uint32_t> OpenedFileDate(const std::string& path) override {
@@ -283,10 +272,8 @@ class PosixPlatform : public Platform {
     return DosDateTime(info.st_mtime);
   }
 
-  FilePrimitives& Files() override { return files_; }
-
   std::unique_ptr<Registry> OpenRegistry() override {
-    return OpenRegistryStore(store_path_, files_, Record());
+    return OpenRegistryStore(store_path_, Files(), Record());
   }
 
   ProcessResult RunAndWait(const std::string& application,
@@ -337,7 +324,6 @@ class PosixPlatform : public Platform {
   std::vector<std::string> argv_;
   const std::string store_path_;
   FileDescriptor run_lock_;
-  PosixFiles files_;
 };
 
 }  // namespace

@@ -109,8 +109,6 @@ bool CopyContents(int in, int out) {
 
 }  // namespace
 
-std::string PosixFiles::SystemPath(const std::string& path) { return NativePath(path); }
-
 PlaceEntry PosixFiles::Inspect(const std::string& path) {
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0) {
@@ -129,8 +127,6 @@ PlaceEntry PosixFiles::Inspect(const std::string& path) {
   // Windows will not replace, not even for an administrator.
   return (info.st_mode & S_IWUSR) != 0 ? PlaceEntry::kFile : PlaceEntry::kReadOnlyFile;
 }
-
-bool PosixFiles::FitsPathLimit(const std::string& /*path*/) { return true; }
 
 bool PosixFiles::WriteNewFrom(const std::string& path, const Produce& produce,
                               const std::string& model) {

@@ -69,9 +69,11 @@ std::string DirectoryOf(const std::string& path);
 /// rename (which replaces a link itself), and an fsync of the directory.
 class PosixFiles : public FilePrimitives {
  public:
-  std::string SystemPath(const std::string& path) override;
+  /// "/" alone separates, and a path may be as long as the system takes.
+  /// Names are bytes, and no byte of a UTF-8 character beyond ASCII is a
+  /// "\": there are no lead bytes.
+  PosixFiles() : FilePrimitives(SystemPaths{true, 0, nullptr}) {}
   PlaceEntry Inspect(const std::string& path) override;
-  bool FitsPathLimit(const std::string& path) override;
   bool WriteNewFrom(const std::string& path, const Produce& produce,
                     const std::string& model) override;
   bool CopyNew(const std::string& source, const std::string& path) override;

@@ -70,7 +70,11 @@ std::optional<RegistryTree> ReadStore(const std::string& path) {
 class StoreRegistry : public Registry {
  public:
   StoreRegistry(const std::string& store_path, FilePrimitives& files, PlacementRecord& record)
-      : files_(files), record_(record), name_(store_path) {
+      // Where neither XDG_CONFIG_HOME nor HOME is set, the store has no
+      // name: its place is named as the user would set it.
+      : Registry(store_path.empty() ? "$HOME/.config/pendrake/HKEY_CURRENT_USER.reg" : store_path),
+        files_(files),
+        record_(record) {
     // A store that cannot be reached (no home, a directory that cannot be
     // made, a file where its directory would be) is no empty hive: every
     // read of it fails, and so every change.
@@ -122,12 +126,6 @@ class StoreRegistry : public Registry {
 
   bool WriteValue(const RegistryValue& value) override { return SetValue(value); }
 
-  // Where neither XDG_CONFIG_HOME nor HOME is set, the store has no name:
-  // its place is named as the user would set it.
-  std::string StoreName() override {
-    return name_.empty() ? "$HOME/.config/pendrake/HKEY_CURRENT_USER.reg" : name_;
-  }
-
   // The whole store, written now; a later change writes it again when the
   // object ends.
   // The store is the user's, in their home: named by the machine and the
@@ -178,7 +176,6 @@ class StoreRegistry : public Registry {
   FilePrimitives& files_;
   PlacementRecord& record_;
   std::string path_;
-  std::string name_;
   std::optional<RegistryTree> tree_;  // nothing: the store cannot be used
   std::optional<std::string> current_;
   bool changed_ = false;

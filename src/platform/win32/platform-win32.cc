@@ -193,9 +193,10 @@ std::string RunLockName() {
 // disk itself, so there is no directory to flush.
 class Win32Files : public FilePrimitives {
  public:
-  explicit Win32Files(const LeadBytes& lead) : lead_(lead) {}
-
-  std::string SystemPath(const std::string& path) override { return path; }
+  // Paths go to the system as they are spelled, of at most MAX_PATH - 1
+  // characters in the ANSI code page `lead` reads.
+  explicit Win32Files(const LeadBytes& lead)
+      : FilePrimitives(SystemPaths{false, MAX_PATH - 1, &lead}) {}
 
   PlaceEntry Inspect(const std::string& path) override {
     const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -208,13 +209,6 @@ class Win32Files : public FilePrimitives {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PlaceEntry::kDirectory;
     return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? PlaceEntry::kReadOnlyFile
                                                        : PlaceEntry::kFile;
-  }
-
-  // At most MAX_PATH - 1 characters, checked before writing, so that every
-  // Windows (and Wine, which takes some longer paths) fails the same way,
-  // on the target itself.
-  bool FitsPathLimit(const std::string& path) override {
-    return CharacterCount(path, lead_) < MAX_PATH;
   }
 
   bool WriteNewFrom(const std::string& path, const Produce& produce,
@@ -266,17 +260,22 @@ class Win32Files : public FilePrimitives {
     return CloseHandle(file) != 0 && written;
   }
 
+  // A file on disk only, never a device or a pipe, and its size from its
+  // handle before a byte is read: a larger file is never read.
   std::optional<std::string> ReadWhole(const std::string& path, std::size_t limit) override {
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool read = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+                (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow) <= limit;
     std::string text;
     char buffer[4096];
     DWORD got = 0;
-    bool read = true;
-    while ((read = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0) {
+    while (read && (read = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0) {
       if (got > limit - text.size()) {
-        read = false;  // more than was asked for: never held whole
+        read = false;  // it grew meanwhile: never held whole
         break;
       }
       text.append(buffer, got);
@@ -285,9 +284,6 @@ class Win32Files : public FilePrimitives {
     if (!read) return std::nullopt;
     return text;
   }
-
- private:
-  LeadBytes lead_;
 };
 
 // The lead bytes of the ANSI code page, which is set for the whole run.
@@ -302,7 +298,7 @@ LeadBytes ReadLeadBytes() {
 
 class Win32Platform : public Platform {
  public:
-  Win32Platform() = default;
+  Win32Platform() : Platform(std::make_unique<Win32Files>(lead_)) {}
   ~Win32Platform() override {
     if (run_lock_held_) ReleaseMutex(run_lock_);
     if (run_lock_ != nullptr) CloseHandle(run_lock_);
@@ -353,8 +349,6 @@ class Win32Platform : public Platform {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(code_address) -
                                       reinterpret_cast<std::uintptr_t>(&__ImageBase));
   }
-
-  LeadBytes AnsiLeadBytes() override { return lead_; }
 
   bool CreateDirectory(const std::string& path) override {
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
@@ -448,31 +442,15 @@ class Win32Platform : public Platform {
     return !key_a.empty() && key_a == DirectoryKey(b, lead_);
   }
 
-  std::optional<std::uint32_t> EntryDate(const std::string& path) override {
-    WIN32_FIND_DATAA entry;
-    if (!FindFileEntry(path, &entry)) return std::nullopt;
-    return DosDateTime(entry.ftLastWriteTime);
-  }
-
-  std::optional<FileStamp> EntryStamp(const std::string& path) override {
-    WIN32_FIND_DATAA entry;
-    if (!FindFileEntry(path, &entry)) return std::nullopt;
-    FileStamp stamp;
-    stamp.size = static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
-    stamp.written = static_cast<std::uint64_t>(entry.ftLastWriteTime.dwHighDateTime) << 32 |
-                    entry.ftLastWriteTime.dwLowDateTime;
-    return stamp;
-  }
-
-  // Its size as the directory lists it, before a byte is read: a larger
-  // file, a directory or a device (which no directory lists) is never read.
-  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) override {
-    const std::optional<FileStamp> stamp = EntryStamp(path);
-    if (!stamp || stamp->size > limit) return std::nullopt;
-    std::optional<std::string> text = files_.ReadWhole(path, limit);
-    // It grew meanwhile.
-    if (text && text->size() > limit) return std::nullopt;
-    return text;
+  std::optional<FoundEntry> FindEntry(const std::string& path) override {
+    WIN32_FIND_DATAA found;
+    if (!FindFileEntry(path, &found)) return std::nullopt;
+    FoundEntry entry;
+    entry.stamp.size = static_cast<std::uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+    entry.stamp.written = static_cast<std::uint64_t>(found.ftLastWriteTime.dwHighDateTime) << 32 |
+                          found.ftLastWriteTime.dwLowDateTime;
+    entry.date = DosDateTime(found.ftLastWriteTime);
+    return entry;
   }
 
   std::optional<std::uint32_t> OpenedFileDate(const std::string& path) override {
@@ -485,8 +463,6 @@ class Win32Platform : public Platform {
     if (!dated) return std::nullopt;
     return DosDateTime(written);
   }
-
-  FilePrimitives& Files() override { return files_; }
 
   std::unique_ptr<Registry> OpenRegistry() override { return OpenWin32Registry(); }
 
@@ -521,8 +497,9 @@ class Win32Platform : public Platform {
   }
 
  private:
+  // Read once: the code page is set for the whole run. The file primitives
+  // read paths by them.
   const LeadBytes lead_ = ReadLeadBytes();
-  Win32Files files_{lead_};
   HANDLE run_lock_ = nullptr;
   bool run_lock_held_ = false;
 };

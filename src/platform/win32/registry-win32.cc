@@ -146,8 +146,6 @@ class Win32Registry : public Registry {
   Win32Registry(const Win32Registry&) = delete;
   Win32Registry& operator=(const Win32Registry&) = delete;
 
-  std::string StoreName() override { return "HKEY_CURRENT_USER"; }
-
   KeyRead ListSubkeys(const std::string& path, std::vector<std::string>* names) override {
     HKEY key = nullptr;
     const KeyRead opened = OpenForReading(path, &key);
