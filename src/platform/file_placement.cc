@@ -72,6 +72,7 @@ std::string PlacementRecord::PathIn(const std::string& dir) { return dir + "\\" 
 bool PlacementRecord::Begin(const std::string& path, const std::vector<std::string>& targets) {
   ours_.clear();
   lines_.clear();
+  targets_ = targets;
   needs_break_ = false;
   // The record of a run that made every name it could: each line once. A
   // larger file is not ours, and is never read whole.
@@ -107,7 +108,8 @@ bool PlacementRecord::Begin(const std::string& path, const std::vector<std::stri
   if (entry != PlaceEntry::kMissing && TidyRecorded() && files_.Remove(path)) {
     files_.SyncDirectory(path);
   }
-  if (files_.Inspect(path) != PlaceEntry::kMissing) {
+  kept_ = entry != PlaceEntry::kMissing && files_.Inspect(path) != PlaceEntry::kMissing;
+  if (kept_) {
     const std::optional<std::string> text = files_.ReadWhole(path, limit_);
     const std::string header = kRecordHeader;
     if (text && text->size() > header.size()) {
@@ -164,6 +166,10 @@ bool PlacementRecord::Tidy(const std::string& text) {
 
 void PlacementRecord::End() {
   if (path_.empty()) return;
+  if (!kept_) {
+    path_.clear();
+    return;
+  }
   // Whatever this run could not remove stays recorded for the next.
   if (TidyRecorded()) files_.Remove(path_);
   path_.clear();
@@ -189,6 +195,7 @@ bool PlacementRecord::Note(const std::string& path, const std::string& target) {
   if (!written_ && files_.Inspect(path_) == PlaceEntry::kMissing) {
     line = kRecordHeader + entry + "\r\n";
   }
+  kept_ = true;
   if (!files_.AppendDurably(path_, line)) return false;
   written_ = true;
   needs_break_ = false;
@@ -196,9 +203,13 @@ bool PlacementRecord::Note(const std::string& path, const std::string& target) {
   return true;
 }
 
+bool PlacementRecord::Places(const std::string& target) const {
+  return path_.empty() || std::find(targets_.begin(), targets_.end(), target) != targets_.end();
+}
+
 PlaceResult PutInPlace(FilePrimitives& files, PlacementRecord& record, const std::string& target,
-                       IfExists if_exists,
-                       const std::function<bool(const std::string& path)>& make) {
+                       IfExists if_exists, const std::function<bool(const std::string& path)>& make,
+                       const std::function<WholeResult(const std::string& path)>& make_whole) {
   if (!files.FitsPathLimit(target)) return PlaceResult::kFailed;
   const PlaceEntry existing = files.Inspect(target);
   if (existing == PlaceEntry::kReadOnlyFile) return PlaceResult::kKeptReadOnly;
@@ -206,6 +217,16 @@ PlaceResult PutInPlace(FilePrimitives& files, PlacementRecord& record, const std
     return PlaceResult::kFailed;
   }
   if (if_exists == IfExists::kFail && existing != PlaceEntry::kMissing) return PlaceResult::kFailed;
+  // A free name takes the new file once it is whole, with nothing made
+  // beside it that a record would have to name.
+  if (existing == PlaceEntry::kMissing && make_whole && record.Places(target)) {
+    const WholeResult made = make_whole(target);
+    if (made == WholeResult::kMade) {
+      files.SyncDirectory(target);
+      return PlaceResult::kPlaced;
+    }
+    if (made == WholeResult::kFailed) return PlaceResult::kFailed;
+  }
   const std::string temp = FreeName(files, TemporaryNamesFor(target));
   if (temp.empty() || !record.Note(temp)) return PlaceResult::kFailed;
   if (!make(temp)) {
@@ -217,7 +238,7 @@ PlaceResult PutInPlace(FilePrimitives& files, PlacementRecord& record, const std
     files.Remove(temp);
     return taken;
   }
-  // The new name on disk too, where the rename did not put it there.
+  // The new name on disk too, before the next name is given.
   files.SyncDirectory(target);
   return PlaceResult::kPlaced;
 }

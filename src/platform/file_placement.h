@@ -56,6 +56,14 @@ enum class RenameResult {
   kCannotReplace,
 };
 
+/// How making a new file at a free name, unnamed until it is whole, ended.
+enum class WholeResult {
+  kMade,
+  kFailed,
+  /// The system or the file system makes no unnamed files; nothing was made.
+  kCannot,
+};
+
 /// What putting a file in place does when an entry has the name already.
 enum class IfExists {
   /// Fails, changing nothing.
@@ -114,17 +122,26 @@ class FilePrimitives {
   /// Makes the new file `path` as a copy of `source`, its contents and
   /// last-write time, never read-only, and puts it on disk.
   virtual bool CopyNew(const std::string& source, const std::string& path) = 0;
+  /// WriteNewFrom and CopyNew for a `path` where nothing stands, with the
+  /// file made unnamed, put on disk whole, and only then given `path`: a
+  /// kill or a power cut at any moment leaves the name free, and nothing
+  /// beside it. kCannot, nothing made, where the system cannot.
+  virtual WholeResult WriteWholeFrom(const std::string& path, const Produce& produce,
+                                     const std::string& model) = 0;
+  virtual WholeResult CopyWhole(const std::string& source, const std::string& path) = 0;
   /// Renames the file or directory `from` to `to`. With kReplace, over an
-  /// existing file in one step, the new name on disk when it returns; with
-  /// kFail, failing when `to` exists.
+  /// existing file in one step; with kFail, failing when `to` exists. The
+  /// names given before are on disk first (SyncDirectory).
   virtual RenameResult Rename(const std::string& from, const std::string& to,
                               IfExists if_exists) = 0;
   /// Removes a file that this program made, read-only or not; true when the
-  /// name is free afterwards.
+  /// name is free afterwards. The names given before are on disk first.
   virtual bool Remove(const std::string& path) = 0;
-  /// Puts the names in the directory holding `path` on disk; true where the
-  /// system does that with the rename itself.
-  virtual bool SyncDirectory(const std::string& path) = 0;
+  /// The names just given in the directory holding `path` go on disk before
+  /// any later name is given or taken away (Rename, WriteWholeFrom,
+  /// CopyWhole, Remove), so that names reach the disk in the order they
+  /// were given; where the rename itself writes them through, at once.
+  virtual void SyncDirectory(const std::string& path) = 0;
   /// Appends `text` to the file `path`, made when missing, and puts it on
   /// disk.
   virtual bool AppendDurably(const std::string& path, const std::string& text) = 0;
@@ -167,7 +184,9 @@ class PlacementRecord {
   bool Begin(const std::string& path, const std::vector<std::string>& targets);
   /// Ends the record: what it names and is still there (a temporary that
   /// could not be removed) is tidied again, and the record goes once
-  /// nothing it names is left; otherwise it stays for the next run.
+  /// nothing it names is left; otherwise it stays for the next run. A run
+  /// that made every file with no name beside it never wrote a record, and
+  /// has none to end.
   void End();
   /// Writes that `path` is about to be made, on disk; `target` is the file
   /// it was set aside from, for an old file set aside. True without a
@@ -177,6 +196,10 @@ class PlacementRecord {
   /// (a file it names could not be removed) never grows past one line for
   /// each name.
   bool Note(const std::string& path, const std::string& target = std::string());
+  /// Whether `target` may be put in place with no name made beside it: one
+  /// of the run's targets, or any file without a record. A file the record
+  /// could not name is not made at all.
+  bool Places(const std::string& target) const;
 
  private:
   /// Whether `made` is one of the names beside a target: a temporary when
@@ -190,6 +213,8 @@ class PlacementRecord {
 
   FilePrimitives& files_;
   std::string path_;  // empty: no record
+  /// The files the run puts in place.
+  std::vector<std::string> targets_;
   /// Every line the record may hold for the targets: a temporary's name, or
   /// an aside name, a tab and the target it was set aside from.
   std::vector<std::string> ours_;
@@ -201,6 +226,9 @@ class PlacementRecord {
   bool needs_break_ = false;
   /// This run has written to the record: it is there.
   bool written_ = false;
+  /// A record was left at the path when this one began, or this run has
+  /// tried to write one: ending it tidies and removes it.
+  bool kept_ = false;
 };
 
 /// How putting a file in place ended.
@@ -218,9 +246,13 @@ enum class PlaceResult {
 /// kReplace an existing file is replaced; with kFail, an existing entry
 /// fails the call. A directory at the name, a path beyond the system's limit
 /// and every failure change nothing; whatever was made beside is removed.
-PlaceResult PutInPlace(FilePrimitives& files, PlacementRecord& record, const std::string& target,
-                       IfExists if_exists,
-                       const std::function<bool(const std::string& path)>& make);
+/// Where nothing stands at the target, `make_whole` (WriteWholeFrom or
+/// CopyWhole), when given, makes it there with no name beside it; only
+/// where the system cannot is it made beside, as for a replaced file.
+PlaceResult PutInPlace(
+    FilePrimitives& files, PlacementRecord& record, const std::string& target, IfExists if_exists,
+    const std::function<bool(const std::string& path)>& make,
+    const std::function<WholeResult(const std::string& path)>& make_whole = nullptr);
 
 }  // namespace pendrake
 

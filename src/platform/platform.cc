@@ -46,17 +46,21 @@ bool Platform::MoveFile(const std::string& from, const std::string& to) {
 PlaceResult Platform::PutBytesInPlace(const std::string& path, const std::string& bytes,
                                       IfExists if_exists) {
   FilePrimitives& files = Files();
+  const auto produce = [&](const std::function<void(std::string_view)>& write) { write(bytes); };
   return PutInPlace(
       files, Record(), files.SystemPath(path), if_exists,
-      [&](const std::string& temp) { return files.WriteNew(temp, bytes, std::string()); });
+      [&](const std::string& temp) { return files.WriteNew(temp, bytes, std::string()); },
+      [&](const std::string& free) { return files.WriteWholeFrom(free, produce, std::string()); });
 }
 
 PlaceResult Platform::CopyFile(const std::string& source, const std::string& destination,
                                IfExists if_exists) {
   FilePrimitives& files = Files();
   const std::string from = files.SystemPath(source);
-  return PutInPlace(files, Record(), files.SystemPath(destination), if_exists,
-                    [&](const std::string& temp) { return files.CopyNew(from, temp); });
+  return PutInPlace(
+      files, Record(), files.SystemPath(destination), if_exists,
+      [&](const std::string& temp) { return files.CopyNew(from, temp); },
+      [&](const std::string& free) { return files.CopyWhole(from, free); });
 }
 
 PlacementRecord& Platform::Record() {

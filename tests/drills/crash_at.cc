@@ -4,9 +4,22 @@
 //   of the functions below, before the call is made;
 // - PENDRAKE_CRASH_COUNT=FILE writes the number of such calls a run made to
 //   FILE when the process exits normally;
-// - PENDRAKE_UNFLUSHED=FILE appends to FILE the name of every file that is
-//   renamed while bytes written to it are not yet on disk (written, and no
-//   fsync since): each new file must be flushed before it takes its name.
+// - PENDRAKE_UNFLUSHED=FILE appends to FILE a line for each step that a
+//   power cut right after it could make wrong, as the disk may keep any
+//   change not yet flushed and lose any other:
+//   - a file renamed or linked to a name while bytes written to it are not
+//     yet on disk (written, and no fsync since): each new file must be
+//     flushed before it takes its name;
+//   - a file made under a name of its own (an exclusive create) while the
+//     run's record (pendrake.~pr) holds bytes not on disk, or was made and
+//     its directory not flushed since: the record names a temporary on
+//     disk before the temporary exists;
+//   - a name given or taken away (rename, link, unlink) while a file took a
+//     name before and its directory was not flushed since: names reach the
+//     disk in the order they are given, so that a saved file is there before
+//     what it saves changes, and every file of a run is there before its
+//     record goes and before an archive is marked (the marks themselves are
+//     not put on disk).
 // Only install.exe counts: the tar it starts runs untouched. Calls that only
 // look (stat, readdir) are no crash points: a crash there is a crash right
 // after the call before.
@@ -23,6 +36,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -67,28 +81,91 @@ void Written(int fd) {
   }
 }
 
-void Flushed(int fd) {
-  struct stat info {};
-  if (fstat(fd, &info) == 0) Unflushed().erase({info.st_dev, info.st_ino});
-}
 
-// Notes a file that takes a name with bytes not yet on disk.
-void Renaming(const char* from) {
+// Writes `line` to the file PENDRAKE_UNFLUSHED names.
+void Report(const std::string& line) {
   const char* file = std::getenv("PENDRAKE_UNFLUSHED");
-  struct stat info {};
-  if (file == nullptr || !IsInstaller() || lstat(from, &info) != 0 ||
-      Unflushed().count({info.st_dev, info.st_ino}) == 0) {
-    return;
-  }
+  if (file == nullptr) return;
   using OpenFunction = int (*)(const char*, int, ...);
   using WriteFunction = ssize_t (*)(int, const void*, size_t);
   static const auto real_open = Next<OpenFunction>("open");
   static const auto real_write = Next<WriteFunction>("write");
   const int fd = real_open(file, O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (fd < 0) return;
-  const std::string line = std::string(from) + "\n";
-  real_write(fd, line.data(), line.size());
+  const std::string text = line + "\n";
+  real_write(fd, text.data(), text.size());
   close(fd);
+}
+
+// Notes a file that takes a name with bytes not yet on disk; `info` is
+// the file's.
+void Naming(const char* from, const struct stat& info) {
+  if (IsInstaller() && Unflushed().count({info.st_dev, info.st_ino}) != 0) {
+    Report(std::string("renamed before flushed: ") + from);
+  }
+}
+
+void Renaming(const char* from) {
+  struct stat info {};
+  if (lstat(from, &info) == 0) Naming(from, info);
+}
+
+using Node = std::pair<dev_t, ino_t>;
+
+// The directory holding `path`, as a node; none when it cannot be read.
+std::optional<Node> DirectoryOf(const char* path) {
+  std::string dir = path;
+  const std::size_t slash = dir.rfind('/');
+  dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+  struct stat info {};
+  if (stat(dir.c_str(), &info) != 0) return std::nullopt;
+  return Node{info.st_dev, info.st_ino};
+}
+
+// Directories in which a file took a name since they were last flushed.
+std::set<Node>& NamesNotOnDisk() {
+  static std::set<Node> directories;
+  return directories;
+}
+
+// The run's record, once it writes one, and whether it was made and its
+// directory not flushed since.
+std::optional<Node> record;
+std::optional<Node> record_directory_unflushed;
+
+bool IsRecord(const char* path) {
+  const char* name = std::strrchr(path, '/');
+  return std::strcmp(name != nullptr ? name + 1 : path, "pendrake.~pr") == 0;
+}
+
+// Before a name is given or taken away at `path`: every name given earlier
+// is on disk.
+void ChangingName(const char* path) {
+  if (IsInstaller() && !NamesNotOnDisk().empty()) {
+    Report(std::string("a name changed while an earlier one is not on disk: ") + path);
+  }
+}
+
+// After a file took the name `path`. An archive's mark is not put on disk:
+// losing it only makes the next run install that archive again.
+void ChangedName(const char* path) {
+  const std::size_t length = std::strlen(path);
+  const std::size_t suffix = std::strlen(".installed");
+  if (!IsInstaller() || (length > suffix && std::strcmp(path + length - suffix, ".installed") == 0)) {
+    return;
+  }
+  if (const std::optional<Node> dir = DirectoryOf(path)) NamesNotOnDisk().insert(*dir);
+}
+
+void Flushed(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return;
+  const Node node{info.st_dev, info.st_ino};
+  Unflushed().erase(node);
+  if (S_ISDIR(info.st_mode)) {
+    NamesNotOnDisk().erase(node);
+    if (record_directory_unflushed == node) record_directory_unflushed.reset();
+  }
 }
 
 __attribute__((destructor)) void WriteCount() {
@@ -130,9 +207,38 @@ PASS_THROUGH(int, futimens, (int fd, const struct timespec* times), (fd, times))
 #pragma GCC diagnostic ignored "-Wshadow"
 PASS_THROUGH(int, flock, (int fd, int operation), (fd, operation))
 #pragma GCC diagnostic pop
-PASS_THROUGH(int, link, (const char* from, const char* to), (from, to))
+extern "C" int link(const char* from, const char* to) {
+  using Function = int (*)(const char*, const char*);
+  static const auto real = Next<Function>("link");
+  Point();
+  ChangingName(to);
+  const int linked = real(from, to);
+  if (linked == 0) ChangedName(to);
+  return linked;
+}
+
+extern "C" int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  using Function = int (*)(int, const char*, int, const char*, int);
+  static const auto real = Next<Function>("linkat");
+  Point();
+  struct stat info {};
+  if ((flags & AT_EMPTY_PATH) != 0 ? fstat(from_dir, &info) == 0
+                                   : fstatat(from_dir, from, &info, 0) == 0) {
+    Naming(to, info);
+  }
+  ChangingName(to);
+  const int linked = real(from_dir, from, to_dir, to, flags);
+  if (linked == 0 && to_dir == AT_FDCWD) ChangedName(to);
+  return linked;
+}
 PASS_THROUGH(int, mkdir, (const char* path, mode_t mode), (path, mode))
-PASS_THROUGH(int, unlink, (const char* path), (path))
+extern "C" int unlink(const char* path) {
+  using Function = int (*)(const char*);
+  static const auto real = Next<Function>("unlink");
+  Point();
+  ChangingName(path);
+  return real(path);
+}
 PASS_THROUGH(DIR*, opendir, (const char* path), (path))
 PASS_THROUGH(int, posix_spawn,
              (pid_t * child, const char* path, const posix_spawn_file_actions_t* actions,
@@ -150,7 +256,20 @@ extern "C" int open(const char* path, int flags, ...) {
     va_end(rest);
   }
   Point();
-  return real(path, flags, mode);
+  const bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+  if (IsInstaller() && exclusive &&
+      (!record || Unflushed().count(*record) != 0 || record_directory_unflushed)) {
+    Report(std::string("made before its record was on disk: ") + path);
+  }
+  struct stat before {};
+  const bool existed = lstat(path, &before) == 0;
+  const int fd = real(path, flags, mode);
+  if (fd >= 0 && IsInstaller() && IsRecord(path)) {
+    struct stat info {};
+    if (fstat(fd, &info) == 0) record = Node{info.st_dev, info.st_ino};
+    if (!existed) record_directory_unflushed = DirectoryOf(path);
+  }
+  return fd;
 }
 
 extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
@@ -176,7 +295,10 @@ extern "C" int rename(const char* from, const char* to) {
   static const auto real = Next<Function>("rename");
   Point();
   Renaming(from);
-  return real(from, to);
+  ChangingName(to);
+  const int renamed = real(from, to);
+  if (renamed == 0) ChangedName(to);
+  return renamed;
 }
 
 extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to,
@@ -185,5 +307,8 @@ extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char*
   static const auto real = Next<Function>("renameat2");
   Point();
   if (from_dir == AT_FDCWD) Renaming(from);
-  return real(from_dir, from, to_dir, to, flags);
+  ChangingName(to);
+  const int renamed = real(from_dir, from, to_dir, to, flags);
+  if (renamed == 0 && to_dir == AT_FDCWD) ChangedName(to);
+  return renamed;
 }

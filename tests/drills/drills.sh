@@ -403,8 +403,12 @@ crash_every_call)
   # a file that looks like a temporary but is no name of ours.
   printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"keep"="yes"' >"$store"
   printf 'the user'"'"'s' >"$bin/report.~pd"
-  run "$dist" "$tools"
-  expect_status "the earlier install" 0 "$status"
+  # A first install: each file made at a free name, ordered for a power cut
+  # as a rerun's are (below).
+  rm -f "$work/unflushed"
+  (cd "$dist" && LD_PRELOAD="$crash_at" PENDRAKE_UNFLUSHED="$work/unflushed" \
+    "$dist/install.exe" "$tools" </dev/null >/dev/null 2>&1) || fail "the earlier install failed"
+  [ ! -s "$work/unflushed" ] || fail "the first install, for a power cut: $(cat "$work/unflushed")"
   cp "$bin/cygwinb19.dll" "$work/old-cygwinb19.dll"
   cp "$tools/setenv.bat" "$work/setenv.bat"
   # An earlier release's install files in their place, each old copy
@@ -448,8 +452,9 @@ crash_every_call)
     PENDRAKE_UNFLUSHED="$work/unflushed" "$dist/install.exe" "$tools" </dev/null >/dev/null 2>&1) ||
     fail "the counted run failed"
   # Each new file (setenv.bat, the store, each copy) is on disk before it
-  # takes its name.
-  [ ! -s "$work/unflushed" ] || fail "renamed before flushed: $(cat "$work/unflushed")"
+  # takes its name, each temporary in the record on disk before it is made,
+  # and each name on disk before the next is given.
+  [ ! -s "$work/unflushed" ] || fail "for a power cut: $(cat "$work/unflushed")"
   total=$(cat "$work/count")
   [ "$total" -gt 20 ] || fail "only $total calls counted"
   for point in $(seq 1 "$total"); do

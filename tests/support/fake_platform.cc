@@ -294,6 +294,19 @@ class FakePlatform::FakeFiles : public FilePrimitives {
     return true;
   }
 
+  // Made at once, as the file takes its name whole; a failure (the same
+  // ones as WriteNew's and CopyNew's) leaves the name free.
+  WholeResult WriteWholeFrom(const std::string& path, const Produce& produce,
+                             const std::string& model) override {
+    if (!p_.makes_unnamed_files) return WholeResult::kCannot;
+    return WriteNewFrom(path, produce, model) ? WholeResult::kMade : WholeResult::kFailed;
+  }
+
+  WholeResult CopyWhole(const std::string& source, const std::string& path) override {
+    if (!p_.makes_unnamed_files) return WholeResult::kCannot;
+    return CopyNew(source, path) ? WholeResult::kMade : WholeResult::kFailed;
+  }
+
   RenameResult Rename(const std::string& from, const std::string& to, IfExists if_exists) override {
     const bool replace = if_exists == IfExists::kReplace;
     if (p_.Record(Op::kRename, from + " -> " + to + (replace ? " (replace)" : ""))) {
@@ -341,7 +354,7 @@ class FakePlatform::FakeFiles : public FilePrimitives {
     return true;
   }
 
-  bool SyncDirectory(const std::string& /*path*/) override { return true; }
+  void SyncDirectory(const std::string& /*path*/) override {}
 
   bool AppendDurably(const std::string& path, const std::string& text) override {
     if (p_.Record(Op::kAppendDurably, path)) return false;

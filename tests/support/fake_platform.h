@@ -183,6 +183,9 @@ class FakePlatform : public Platform {
   /// Windows 95, 98 and ME: a file cannot be replaced in one step, and the
   /// old one is set aside first.
   bool replace_in_one_step = true;
+  /// Linux: a file that nothing has the name of is made unnamed and given
+  /// the name once whole (WriteWholeFrom, CopyWhole); Windows cannot.
+  bool makes_unnamed_files = false;
   /// Renames that fail, by what they do (from, to): a full disk, a network
   /// that went away.
   std::function<bool(const std::string& from, const std::string& to)> refuse_rename =

@@ -128,62 +128,138 @@ PlaceEntry PosixFiles::Inspect(const std::string& path) {
   return (info.st_mode & S_IWUSR) != 0 ? PlaceEntry::kFile : PlaceEntry::kReadOnlyFile;
 }
 
-bool PosixFiles::WriteNewFrom(const std::string& path, const Produce& produce,
-                              const std::string& model) {
-  const FileDescriptor fd(
-      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!fd.valid()) return false;
+namespace {
+
+// Writes what `produce` gives to the open file `fd`, with the mode and owner
+// of the file `model` when there is one, and puts it on disk.
+bool Fill(int fd, const FilePrimitives::Produce& produce, const std::string& model) {
   // Through a buffer: a few large writes, whatever the pieces.
   std::string buffer;
   bool written = true;
   produce([&](std::string_view piece) {
     buffer.append(piece);
     if (buffer.size() >= 65536) {
-      written = written && WriteAll(fd.get(), buffer.data(), buffer.size());
+      written = written && WriteAll(fd, buffer.data(), buffer.size());
       buffer.clear();
     }
   });
-  written = written && WriteAll(fd.get(), buffer.data(), buffer.size());
+  written = written && WriteAll(fd, buffer.data(), buffer.size());
   struct stat existing {};
   if (written && stat(model.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    written = fchmod(fd.get(), existing.st_mode & 07777) == 0;
+    written = fchmod(fd, existing.st_mode & 07777) == 0;
     // Written by root over someone else's file, it stays theirs.
     if (written && existing.st_uid != geteuid()) {
-      written = fchown(fd.get(), existing.st_uid, existing.st_gid) == 0;
+      written = fchown(fd, existing.st_uid, existing.st_gid) == 0;
     }
   }
-  return written && fsync(fd.get()) == 0;
+  return written && fsync(fd) == 0;
+}
+
+// Copies the open regular file `in`, whose entry `info` describes, into the
+// open file `out`, with its last-write time, writable by its owner even from
+// a read-only medium (a later run must be able to replace it), and puts it
+// on disk.
+bool FillCopy(int in, const struct stat& info, int out) {
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  return CopyContents(in, out) && fchmod(out, (info.st_mode & 07777) | S_IWUSR) == 0 &&
+         futimens(out, times) == 0 && fsync(out) == 0;
+}
+
+// The source of a copy, open, and what it is; none unless a regular file.
+FileDescriptor OpenSource(const std::string& source, struct stat* info) {
+  FileDescriptor in(open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!in.valid() || fstat(in.get(), info) != 0 || !S_ISREG(info->st_mode)) return {};
+  return in;
+}
+
+// A new file with no name yet in the directory that is to hold `path`; none
+// where the system or the file system makes no such files (*unsupported),
+// or on any other failure.
+FileDescriptor OpenUnnamed(const std::string& path, mode_t mode, bool* unsupported) {
+  FileDescriptor fd(open(DirectoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  *unsupported = !fd.valid() && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
+  return fd;
+}
+
+}  // namespace
+
+bool PosixFiles::WriteNewFrom(const std::string& path, const Produce& produce,
+                              const std::string& model) {
+  const FileDescriptor fd(
+      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  return fd.valid() && Fill(fd.get(), produce, model);
 }
 
 bool PosixFiles::CopyNew(const std::string& source, const std::string& path) {
-  const FileDescriptor in(open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
-  if (!in.valid() || fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const FileDescriptor in = OpenSource(source, &info);
+  if (!in.valid()) return false;
   const FileDescriptor out(
       open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!out.valid()) return false;
-  const struct timespec times[2] = {info.st_atim, info.st_mtim};
-  // Writable by its owner, even from a read-only medium: a later run must
-  // be able to replace it.
-  return CopyContents(in.get(), out.get()) &&
-         fchmod(out.get(), (info.st_mode & 07777) | S_IWUSR) == 0 &&
-         futimens(out.get(), times) == 0 && fsync(out.get()) == 0;
+  return out.valid() && FillCopy(in.get(), info, out.get());
+}
+
+WholeResult PosixFiles::WriteWholeFrom(const std::string& path, const Produce& produce,
+                                       const std::string& model) {
+  bool unsupported = false;
+  const FileDescriptor fd = OpenUnnamed(path, 0666, &unsupported);
+  if (!fd.valid()) return unsupported ? WholeResult::kCannot : WholeResult::kFailed;
+  if (!Fill(fd.get(), produce, model)) return WholeResult::kFailed;
+  return Name(fd.get(), path);
+}
+
+WholeResult PosixFiles::CopyWhole(const std::string& source, const std::string& path) {
+  struct stat info {};
+  const FileDescriptor in = OpenSource(source, &info);
+  if (!in.valid()) return WholeResult::kFailed;
+  bool unsupported = false;
+  const FileDescriptor out = OpenUnnamed(path, 0600, &unsupported);
+  if (!out.valid()) return unsupported ? WholeResult::kCannot : WholeResult::kFailed;
+  if (!FillCopy(in.get(), info, out.get())) return WholeResult::kFailed;
+  return Name(out.get(), path);
+}
+
+WholeResult PosixFiles::Name(int fd, const std::string& path) {
+  SyncPending();
+  // Through /proc, as anyone may; failing that, directly, as a process with
+  // the capability to may. The name is never replaced.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+      (errno != EEXIST && linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)) {
+    return WholeResult::kMade;
+  }
+  // A name taken meanwhile is someone else's; without /proc and the
+  // capability, the file is made beside its target instead.
+  return errno == EEXIST ? WholeResult::kFailed : WholeResult::kCannot;
+}
+
+void PosixFiles::SyncPending() {
+  for (const std::string& dir : pending_) {
+    const FileDescriptor directory(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.valid()) fsync(directory.get());
+  }
+  pending_.clear();
 }
 
 // A file in use is replaced all the same here: a program keeps what it
 // opened, and a rename takes only the name.
 RenameResult PosixFiles::Rename(const std::string& from, const std::string& to,
                                 IfExists if_exists) {
+  SyncPending();
   const bool renamed = if_exists == IfExists::kReplace ? rename(from.c_str(), to.c_str()) == 0
                                                        : RenameNoReplace(from, to);
   return renamed ? RenameResult::kRenamed : RenameResult::kFailed;
 }
 
 bool PosixFiles::Remove(const std::string& path) {
+  SyncPending();
   return unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-bool PosixFiles::SyncDirectory(const std::string& path) { return SyncDirectoryOf(path); }
+void PosixFiles::SyncDirectory(const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  if (std::find(pending_.begin(), pending_.end(), dir) == pending_.end()) pending_.push_back(dir);
+}
 
 bool PosixFiles::AppendDurably(const std::string& path, const std::string& text) {
   struct stat info {};

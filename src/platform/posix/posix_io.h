@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/file_placement.h"
 
@@ -66,7 +67,9 @@ bool SyncDirectoryOf(const std::string& path);
 std::string DirectoryOf(const std::string& path);
 
 /// Files put in place as this system does it: an exclusive create, fsync,
-/// rename (which replaces a link itself), and an fsync of the directory.
+/// rename (which replaces a link itself), and an fsync of the directory
+/// before the next name is given; at a free name, an unnamed file (O_TMPFILE)
+/// linked there once it is on disk.
 class PosixFiles : public FilePrimitives {
  public:
   /// "/" alone separates, and a path may be as long as the system takes.
@@ -77,11 +80,23 @@ class PosixFiles : public FilePrimitives {
   bool WriteNewFrom(const std::string& path, const Produce& produce,
                     const std::string& model) override;
   bool CopyNew(const std::string& source, const std::string& path) override;
+  WholeResult WriteWholeFrom(const std::string& path, const Produce& produce,
+                             const std::string& model) override;
+  WholeResult CopyWhole(const std::string& source, const std::string& path) override;
   RenameResult Rename(const std::string& from, const std::string& to, IfExists if_exists) override;
   bool Remove(const std::string& path) override;
-  bool SyncDirectory(const std::string& path) override;
+  void SyncDirectory(const std::string& path) override;
   bool AppendDurably(const std::string& path, const std::string& text) override;
   std::optional<std::string> ReadWhole(const std::string& path, std::size_t limit) override;
+
+ private:
+  /// Gives the unnamed file `fd`, whole and on disk, the free name `path`.
+  WholeResult Name(int fd, const std::string& path);
+  /// Puts the directories of the names given since the last call on disk.
+  void SyncPending();
+
+  /// Directories whose names are not yet on disk, each once.
+  std::vector<std::string> pending_;
 };
 
 }  // namespace pendrake

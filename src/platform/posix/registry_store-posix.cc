@@ -163,14 +163,15 @@ class StoreRegistry : public Registry {
   // In the store's place, whole, with the old store's mode and owner.
   bool Write() {
     // Streamed out: the store is never in memory twice.
-    return PutInPlace(files_, record_, path_, IfExists::kReplace, [&](const std::string& temp) {
-             return files_.WriteNewFrom(
-                 temp,
-                 [&](const std::function<void(std::string_view)>& write) {
-                   WriteRegedit4(*tree_, write);
-                 },
-                 path_);
-           }) == PlaceResult::kPlaced;
+    const auto produce = [&](const std::function<void(std::string_view)>& write) {
+      WriteRegedit4(*tree_, write);
+    };
+    return PutInPlace(
+               files_, record_, path_, IfExists::kReplace,
+               [&](const std::string& temp) { return files_.WriteNewFrom(temp, produce, path_); },
+               [&](const std::string& free) {
+                 return files_.WriteWholeFrom(free, produce, path_);
+               }) == PlaceResult::kPlaced;
   }
 
   FilePrimitives& files_;

@@ -244,6 +244,12 @@ class FullDisk : public PosixFiles {
         model);
     return false;
   }
+  // An unnamed file that fills the disk is gone with its handle.
+  WholeResult WriteWholeFrom(const std::string& /*path*/, const Produce& produce,
+                             const std::string& /*model*/) override {
+    produce([](std::string_view) {});
+    return WholeResult::kFailed;
+  }
 };
 
 // A store that cannot be written fails the flush, and the old store stays
