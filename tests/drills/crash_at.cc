@@ -34,9 +34,9 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -80,7 +80,6 @@ void Written(int fd) {
     Unflushed().insert({info.st_dev, info.st_ino});
   }
 }
-
 
 // Writes `line` to the file PENDRAKE_UNFLUSHED names.
 void Report(const std::string& line) {
@@ -151,7 +150,8 @@ void ChangingName(const char* path) {
 void ChangedName(const char* path) {
   const std::size_t length = std::strlen(path);
   const std::size_t suffix = std::strlen(".installed");
-  if (!IsInstaller() || (length > suffix && std::strcmp(path + length - suffix, ".installed") == 0)) {
+  if (!IsInstaller() ||
+      (length > suffix && std::strcmp(path + length - suffix, ".installed") == 0)) {
     return;
   }
   if (const std::optional<Node> dir = DirectoryOf(path)) NamesNotOnDisk().insert(*dir);
