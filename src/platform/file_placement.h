@@ -126,9 +126,15 @@ class FilePrimitives {
   /// file made unnamed, put on disk whole, and only then given `path`: a
   /// kill or a power cut at any moment leaves the name free, and nothing
   /// beside it. kCannot, nothing made, where the system cannot.
-  virtual WholeResult WriteWholeFrom(const std::string& path, const Produce& produce,
-                                     const std::string& model) = 0;
-  virtual WholeResult CopyWhole(const std::string& source, const std::string& path) = 0;
+  /// A system without unnamed files (Windows) need not give them: the
+  /// file is then made beside its target and recorded.
+  virtual WholeResult WriteWholeFrom(const std::string& /*path*/, const Produce& /*produce*/,
+                                     const std::string& /*model*/) {
+    return WholeResult::kCannot;
+  }
+  virtual WholeResult CopyWhole(const std::string& /*source*/, const std::string& /*path*/) {
+    return WholeResult::kCannot;
+  }
   /// Renames the file or directory `from` to `to`. With kReplace, over an
   /// existing file in one step; with kFail, failing when `to` exists. The
   /// names given before are on disk first (SyncDirectory).

@@ -227,16 +227,6 @@ class Win32Files : public FilePrimitives {
     return CopyFileA(source.c_str(), path.c_str(), TRUE) != 0 && PutOnDisk(path);
   }
 
-  // Windows makes no unnamed files: a new file is made beside its target.
-  WholeResult WriteWholeFrom(const std::string& /*path*/, const Produce& /*produce*/,
-                             const std::string& /*model*/) override {
-    return WholeResult::kCannot;
-  }
-
-  WholeResult CopyWhole(const std::string& /*source*/, const std::string& /*path*/) override {
-    return WholeResult::kCannot;
-  }
-
   RenameResult Rename(const std::string& from, const std::string& to, IfExists if_exists) override {
     if (if_exists == IfExists::kReplace) {
       if (MoveFileExA(from.c_str(), to.c_str(),
