@@ -76,6 +76,11 @@ class PosixFiles : public FilePrimitives {
   /// Names are bytes, and no byte of a UTF-8 character beyond ASCII is a
   /// "\": there are no lead bytes.
   PosixFiles() : FilePrimitives(SystemPaths{true, 0, nullptr}) {}
+  /// The names given last go on disk as the program ends, before its exit
+  /// status: the last file of a run is as durable as the first.
+  ~PosixFiles() override { SyncPending(); }
+  PosixFiles(const PosixFiles&) = delete;
+  PosixFiles& operator=(const PosixFiles&) = delete;
   PlaceEntry Inspect(const std::string& path) override;
   bool WriteNewFrom(const std::string& path, const Produce& produce,
                     const std::string& model) override;
