@@ -307,8 +307,13 @@ logon_run() {
 }
 plain_run() {
   start=$(now)
-  (cd "$ndist" && "$wine" 'N:\plain.exe' 0 >"$work/wine-out" 2>&1) ||
-    { echo "bench: the plain Windows program failed under Wine" >&2; exit 1; }
+  wine_status=0
+  (cd "$ndist" && "$wine" 'N:\plain.exe' 0 >"$work/wine-out" 2>&1) || wine_status=$?
+  if [ "$wine_status" -ne 0 ]; then
+    cat "$work/wine-out" >&2
+    echo "bench: the plain Windows program failed under Wine, with status $wine_status" >&2
+    exit 1
+  fi
   took=$(($(now) - start))
 }
 logon_run
