@@ -143,6 +143,8 @@ for _ in $(seq 1 $((runs * 4))); do
   (cd "$noop" && "$work/spawn_children" "${#archives[@]}")
   bare+=($(($(now) - start)))
 done
+echo "  install.exe (ms):   $(for t in "${fixed[@]}"; do printf '%s ' "$(ms "$t")"; done)"
+echo "  plain program (ms): $(for t in "${bare[@]}"; do printf '%s ' "$(ms "$t")"; done)"
 fixed_ms=$(printf '%s\n' "${fixed[@]}" | median)
 bare_ms=$(printf '%s\n' "${bare[@]}" | median)
 
