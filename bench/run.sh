@@ -60,6 +60,31 @@ i686-w64-mingw32-g++ -O2 -std=c++17 -static -s -o "$work/drive_type.exe" tests/w
 now() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ms() { awk -v ns="$1" 'BEGIN { printf "%.1f", ns / 1e6 }'; }
+# list_ms NS...: each time in milliseconds, on one line.
+list_ms() {
+  local t
+  for t in "$@"; do printf '%s ' "$(ms "$t")"; done
+}
+# interleaved PAIRS FIRST SECOND FIRST_TIMES SECOND_TIMES: runs the commands
+# FIRST and SECOND (each leaving its time in $took) PAIRS times each, every
+# pair in the other order from the last, so that a slow spell of the machine
+# falls on both sides; the times go to the arrays named.
+interleaved() {
+  local -n first_times=$4 second_times=$5
+  local pair
+  for pair in $(seq 1 "$1"); do
+    if [ $((pair % 2)) -eq 0 ]; then
+      "$3"
+      second_times+=("$took")
+    fi
+    "$2"
+    first_times+=("$took")
+    if [ $((pair % 2)) -eq 1 ]; then
+      "$3"
+      second_times+=("$took")
+    fi
+  done
+}
 
 echo "Making the distribution..."
 dist="$work/dist"
@@ -114,8 +139,8 @@ for _ in $(seq 1 "$runs"); do
   )
   by_hand+=($(($(now) - start)))
 done
-echo "  install.exe (ms): $(for t in "${by_installer[@]}"; do printf '%s ' "$(ms "$t")"; done)"
-echo "  by hand (ms):     $(for t in "${by_hand[@]}"; do printf '%s ' "$(ms "$t")"; done)"
+echo "  install.exe (ms): $(list_ms "${by_installer[@]}")"
+echo "  by hand (ms):     $(list_ms "${by_hand[@]}")"
 installer_ms=$(printf '%s\n' "${by_installer[@]}" | median)
 hand_ms=$(printf '%s\n' "${by_hand[@]}" | median)
 
@@ -143,8 +168,8 @@ for _ in $(seq 1 $((runs * 4))); do
   (cd "$noop" && "$work/spawn_children" "${#archives[@]}")
   bare+=($(($(now) - start)))
 done
-echo "  install.exe (ms):   $(for t in "${fixed[@]}"; do printf '%s ' "$(ms "$t")"; done)"
-echo "  plain program (ms): $(for t in "${bare[@]}"; do printf '%s ' "$(ms "$t")"; done)"
+echo "  install.exe (ms):   $(list_ms "${fixed[@]}")"
+echo "  plain program (ms): $(list_ms "${bare[@]}")"
 fixed_ms=$(printf '%s\n' "${fixed[@]}" | median)
 bare_ms=$(printf '%s\n' "${bare[@]}" | median)
 
@@ -234,12 +259,20 @@ wine_install() {
   (cd "$wdist" && "$wine" "$wdist/install.exe" 'C:\inst' >"$work/wine-out" 2>&1) || wine_status=$?
   took=$(($(now) - start))
 }
-wine_children() {
+# plain_wine DIR PROGRAM ARGUMENT: a plain Windows program run from DIR and
+# timed into $took; what Wine printed shows when it fails.
+plain_wine() {
   start=$(now)
-  (cd "$wdist" && "$wine" "$work/spawn_children_win32.exe" "${#archives[@]}" >"$work/wine-out" 2>&1) ||
-    { echo "bench: the plain Windows program failed under Wine" >&2; exit 1; }
+  wine_status=0
+  (cd "$1" && "$wine" "$2" "$3" >"$work/wine-out" 2>&1) || wine_status=$?
   took=$(($(now) - start))
+  if [ "$wine_status" -ne 0 ]; then
+    cat "$work/wine-out" >&2
+    echo "bench: the plain Windows program failed under Wine, with status $wine_status" >&2
+    exit 1
+  fi
 }
+wine_children() { plain_wine "$wdist" "$work/spawn_children_win32.exe" "${#archives[@]}"; }
 # Once untimed: loads the programs into the page cache and the mount table
 # into the registry, and shows the run completes.
 wine_install
@@ -253,23 +286,15 @@ wine_children
 # many pairs, each in the other order from the last, so that a slow spell
 # falls on both sides.
 wine_runs=$((runs * 16))
-wine_fixed=()
-wine_bare=()
-for pair in $(seq 1 "$wine_runs"); do
-  if [ $((pair % 2)) -eq 0 ]; then
-    wine_children
-    wine_bare+=("$took")
-  fi
+wine_install_timed() {
   wine_install
   [ "$wine_status" -eq 0 ] || { cat "$work/wine-out" >&2; echo "bench: install.exe under Wine ended with status $wine_status" >&2; exit 1; }
-  wine_fixed+=("$took")
-  if [ $((pair % 2)) -eq 1 ]; then
-    wine_children
-    wine_bare+=("$took")
-  fi
-done
-echo "  install.exe (ms):  $(for t in "${wine_fixed[@]}"; do printf '%s ' "$(ms "$t")"; done)"
-echo "  plain program (ms): $(for t in "${wine_bare[@]}"; do printf '%s ' "$(ms "$t")"; done)"
+}
+wine_fixed=()
+wine_bare=()
+interleaved "$wine_runs" wine_install_timed wine_children wine_fixed wine_bare
+echo "  install.exe (ms):  $(list_ms "${wine_fixed[@]}")"
+echo "  plain program (ms): $(list_ms "${wine_bare[@]}")"
 wine_fixed_ms=$(printf '%s\n' "${wine_fixed[@]}" | median)
 wine_bare_ms=$(printf '%s\n' "${wine_bare[@]}" | median)
 
@@ -307,35 +332,14 @@ logon_run() {
     exit 1
   fi
 }
-plain_run() {
-  start=$(now)
-  wine_status=0
-  (cd "$ndist" && "$wine" 'N:\plain.exe' 0 >"$work/wine-out" 2>&1) || wine_status=$?
-  if [ "$wine_status" -ne 0 ]; then
-    cat "$work/wine-out" >&2
-    echo "bench: the plain Windows program failed under Wine, with status $wine_status" >&2
-    exit 1
-  fi
-  took=$(($(now) - start))
-}
+plain_run() { plain_wine "$ndist" 'N:\plain.exe' 0; }
 logon_run
 plain_run
 logon_times=()
 plain_times=()
-for pair in $(seq 1 "$wine_runs"); do
-  if [ $((pair % 2)) -eq 0 ]; then
-    plain_run
-    plain_times+=("$took")
-  fi
-  logon_run
-  logon_times+=("$took")
-  if [ $((pair % 2)) -eq 1 ]; then
-    plain_run
-    plain_times+=("$took")
-  fi
-done
-echo "  up-to-date logon (ms): $(for t in "${logon_times[@]}"; do printf '%s ' "$(ms "$t")"; done)"
-echo "  plain program (ms):    $(for t in "${plain_times[@]}"; do printf '%s ' "$(ms "$t")"; done)"
+interleaved "$wine_runs" logon_run plain_run logon_times plain_times
+echo "  up-to-date logon (ms): $(list_ms "${logon_times[@]}")"
+echo "  plain program (ms):    $(list_ms "${plain_times[@]}")"
 logon_ms=$(printf '%s\n' "${logon_times[@]}" | median)
 plain_ms=$(printf '%s\n' "${plain_times[@]}" | median)
 
