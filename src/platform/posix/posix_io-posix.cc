@@ -87,13 +87,14 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool SyncDirectoryOf(const std::string& path) {
-  const FileDescriptor directory(
-      open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+namespace {
+
+// Puts the directory `dir` on disk, with the names in it; false when the
+// system reports an error.
+bool SyncDirectoryAt(const std::string& dir) {
+  const FileDescriptor directory(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return directory.valid() && fsync(directory.get()) == 0;
 }
-
-namespace {
 
 // Copies the open file `in` into the open file `out`.
 bool CopyContents(int in, int out) {
@@ -234,10 +235,7 @@ WholeResult PosixFiles::Name(int fd, const std::string& path) {
 }
 
 void PosixFiles::SyncPending() {
-  for (const std::string& dir : pending_) {
-    const FileDescriptor directory(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.valid()) fsync(directory.get());
-  }
+  for (const std::string& dir : pending_) SyncDirectoryAt(dir);
   pending_.clear();
 }
 
@@ -267,7 +265,7 @@ bool PosixFiles::AppendDurably(const std::string& path, const std::string& text)
   const FileDescriptor fd(
       open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
   return fd.valid() && WriteAll(fd.get(), text.data(), text.size()) && fsync(fd.get()) == 0 &&
-         (!made || SyncDirectoryOf(path));
+         (!made || SyncDirectoryAt(DirectoryOf(path)));
 }
 
 std::optional<std::string> PosixFiles::ReadWhole(const std::string& path, std::size_t limit) {

@@ -59,10 +59,6 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t 
 /// the name is first taken with an exclusive create and then renamed over.
 bool RenameNoReplace(const std::string& from, const std::string& to);
 
-/// Puts the directory holding `path` on disk, with the names in it (after a
-/// rename into it); false when the system reports an error.
-bool SyncDirectoryOf(const std::string& path);
-
 /// The directory part of a path ("." for a bare name).
 std::string DirectoryOf(const std::string& path);
 
