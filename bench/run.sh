@@ -231,6 +231,10 @@ echo "Measuring the shipped program under 32-bit Wine..."
 export WINEPREFIX="$work/wineprefix" WINEARCH=win32
 # shellcheck source=tests/wine/wine-env.sh
 source "$repo/tests/wine/wine-env.sh"
+# Timed as Wine starts them, without the tests' wrapper that starts a
+# program again when Wine's client failed: such a failure ends the
+# benchmark, printing Wine's message.
+wine=$wine_program
 prefix_made=yes
 # A fresh prefix, its wineserver kept running and warmed up once.
 bash "$repo/tests/wine/prefix.sh" setup >"$work/prefix.log" 2>&1 ||

@@ -16,6 +16,11 @@ cd "$repo" || exit 1
 passed=0
 failed=0
 broken=()
+# Where the Windows tests note each program that Wine failed to start and
+# that they started again (tests/wine/wine-start.sh).
+export PENDRAKE_WINE_RESTARTS="$repo/build/wine-restarts.log"
+mkdir -p "$repo/build"
+rm -f "$PENDRAKE_WINE_RESTARTS"
 
 # gtest_counts XML: "cases failed" from the totals of a GoogleTest XML
 # report; a skipped case is neither.
@@ -79,6 +84,10 @@ workflow windows-i686
 workflow windows
 
 echo
+if [ -s "$PENDRAKE_WINE_RESTARTS" ]; then
+  echo "Wine failed to start a program $(wc -l <"$PENDRAKE_WINE_RESTARTS") time(s); each was started again:"
+  cat "$PENDRAKE_WINE_RESTARTS"
+fi
 [ ${#broken[@]} -eq 0 ] || echo "did not build or test: ${broken[*]}"
 echo "tests: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] && [ ${#broken[@]} -eq 0 ]

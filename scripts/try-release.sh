@@ -78,7 +78,7 @@ cleanup() {
 trap cleanup EXIT
 # shellcheck source=tests/wine/wine-env.sh
 source "$repo/tests/wine/wine-env.sh"
-command -v "$wine" >/dev/null || cant "wine is needed (32-bit: apt-get install wine32)"
+command -v "$wine_program" >/dev/null || cant "wine is needed (32-bit: apt-get install wine32)"
 
 # What the CD holds, in a directory of its own.
 if [ -f "$release" ]; then

@@ -140,6 +140,8 @@ case_killed_copy() {
   again
   run "$dist" "$(install_dir "$tools")"
   expect_status "run after the kill" 0 "$status"
+  [ "$status" = 0 ] ||
+    fail "the run after the kill printed: $(tr -d '\r' <"$work/out" | tail -n 8) $(cat "$work/err")"
   grep -q $'^Newer cygwinb19.dll exists!\r$' "$work/out" || fail "the newer copy was not kept"
   expect_no_entry "$bin/cygwinb19.~pd"
 
