@@ -9,7 +9,11 @@ namespace {
 
 class FakeWorld : public PlatformWorld {
  public:
-  FakeWorld() {
+  // With `unnamed_files`, the fake makes a file at a free name as a system
+  // with unnamed files does, whole before it has the name; without, as
+  // Windows does, under a temporary name first.
+  explicit FakeWorld(bool unnamed_files) {
+    fake_.makes_unnamed_files = unnamed_files;
     fake_.AddDirectory("C:\\WORK");
     fake_.SetCurrentDirectory("C:\\WORK");
   }
@@ -64,8 +68,13 @@ class FakeWorld : public PlatformWorld {
 };
 
 PENDRAKE_PLATFORM_CONTRACT(Fake, (WorldMaker{"Fake", [] {
-                                               return std::unique_ptr<PlatformWorld>(new FakeWorld);
+                                               return std::unique_ptr<PlatformWorld>(
+                                                   new FakeWorld(false));
                                              }}));
+PENDRAKE_PLATFORM_CONTRACT(FakeUnnamedFiles,
+                           (WorldMaker{"FakeUnnamedFiles", [] {
+                                         return std::unique_ptr<PlatformWorld>(new FakeWorld(true));
+                                       }}));
 
 }  // namespace
 }  // namespace pendrake
