@@ -19,7 +19,8 @@
 //     disk in the order they are given, so that a saved file is there before
 //     what it saves changes, and every file of a run is there before its
 //     record goes and before an archive is marked (the marks themselves are
-//     not put on disk).
+//     not put on disk);
+//   - the process ending while a name it gave is not on disk.
 // Only install.exe counts: the tar it starts runs untouched. Calls that only
 // look (stat, readdir) are no crash points: a crash there is a crash right
 // after the call before.
@@ -122,9 +123,11 @@ std::optional<Node> DirectoryOf(const char* path) {
 }
 
 // Directories in which a file took a name since they were last flushed.
+// Never destroyed: the check as the process ends reads it after the
+// library's static objects are gone.
 std::set<Node>& NamesNotOnDisk() {
-  static std::set<Node> directories;
-  return directories;
+  static auto* const directories = new std::set<Node>;
+  return *directories;
 }
 
 // The run's record, once it writes one, and whether it was made and its
@@ -180,6 +183,12 @@ __attribute__((destructor)) void WriteCount() {
   const std::string text = std::to_string(calls) + "\n";
   real_write(fd, text.data(), text.size());
   close(fd);
+}
+
+// As the installer ends, after its own objects are gone: every name it gave
+// is on disk before its exit status reports the run.
+__attribute__((destructor)) void CheckNamesAtExit() {
+  if (IsInstaller() && !NamesNotOnDisk().empty()) Report("ended with a name not on disk");
 }
 
 }  // namespace

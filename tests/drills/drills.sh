@@ -409,6 +409,13 @@ crash_every_call)
   (cd "$dist" && LD_PRELOAD="$crash_at" PENDRAKE_UNFLUSHED="$work/unflushed" \
     "$dist/install.exe" "$tools" </dev/null >/dev/null 2>&1) || fail "the earlier install failed"
   [ ! -s "$work/unflushed" ] || fail "the first install, for a power cut: $(cat "$work/unflushed")"
+  # Another user at the up-to-date install gets the mount table alone: the
+  # store is the run's last name, and is on disk before the run ends.
+  (cd "$dist" && XDG_CONFIG_HOME="$work/another-user" LD_PRELOAD="$crash_at" \
+    PENDRAKE_UNFLUSHED="$work/unflushed" "$dist/install.exe" "$tools" </dev/null >/dev/null 2>&1) ||
+    fail "another user's run at the installed directory failed"
+  [ -f "$work/another-user/pendrake/HKEY_CURRENT_USER.reg" ] || fail "another user has no store"
+  [ ! -s "$work/unflushed" ] || fail "another user's run, for a power cut: $(cat "$work/unflushed")"
   cp "$bin/cygwinb19.dll" "$work/old-cygwinb19.dll"
   cp "$tools/setenv.bat" "$work/setenv.bat"
   # An earlier release's install files in their place, each old copy

@@ -3,6 +3,7 @@
 # program again only when Wine's client failed before the program existed,
 # at most three starts in all, and passes on every other ending as it is.
 set -uo pipefail
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/../e2e/lib.sh"
 
 # The wrapper beside an environment whose Wine is the stand-in: it ends each
