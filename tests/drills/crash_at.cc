@@ -69,9 +69,12 @@ Function Next(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-// The files written to and not flushed since, by device and inode.
-std::set<std::pair<dev_t, ino_t>>& Unflushed() {
-  static std::set<std::pair<dev_t, ino_t>> files;
+// A file or directory, by device and inode.
+using Node = std::pair<dev_t, ino_t>;
+
+// The files written to and not flushed since.
+std::set<Node>& Unflushed() {
+  static std::set<Node> files;
   return files;
 }
 
@@ -109,8 +112,6 @@ void Renaming(const char* from) {
   struct stat info {};
   if (lstat(from, &info) == 0) Naming(from, info);
 }
-
-using Node = std::pair<dev_t, ino_t>;
 
 // The directory holding `path`, as a node; none when it cannot be read.
 std::optional<Node> DirectoryOf(const char* path) {

@@ -139,9 +139,9 @@ case_killed_copy() {
   touch -d '2022-01-01 12:00' "$bin/cygwinb19.dll"
   again
   run "$dist" "$(install_dir "$tools")"
-  expect_status "run after the kill" 0 "$status"
-  [ "$status" = 0 ] ||
-    fail "the run after the kill printed: $(tr -d '\r' <"$work/out" | tail -n 8) $(cat "$work/err")"
+  # What the run printed is shown with its status: a failure here is seen once, in CI.
+  [ "$status" = 0 ] || fail "run after the kill: exit status $status, expected 0;" \
+    "it printed: $(tr -d '\r' <"$work/out" | tail -n 8) $(cat "$work/err")"
   grep -q $'^Newer cygwinb19.dll exists!\r$' "$work/out" || fail "the newer copy was not kept"
   expect_no_entry "$bin/cygwinb19.~pd"
 
