@@ -190,22 +190,29 @@ bool CheckRequiredFiles(Run& run) {
       required.push_back(file);
     }
   }
-  bool found = run.ProgramDir.empty() || run.platform.SameDirectory(".", run.ProgramDir);
+  // A directory among them is named alone: the run was started from the
+  // right place, and only that entry is in the way.
+  bool here = run.ProgramDir.empty() || run.platform.SameDirectory(".", run.ProgramDir);
+  bool files = true;
   for (const std::string& file : required) {
     const EntryKind kind = run.platform.KindOf(file);
     if (kind == EntryKind::kFile) continue;
-    run.console.WriteLine(kind == EntryKind::kDirectory
-                              ? file + " is a directory, not a file"
-                              : "Unable to find " + file + " in the current directory");
-    found = false;
+    files = false;
+    if (kind == EntryKind::kDirectory) {
+      run.console.WriteLine(file + " is a directory, not a file");
+      continue;
+    }
+    run.console.WriteLine("Unable to find " + file + " in the current directory");
+    here = false;
   }
-  if (found) return true;
-  run.console.WriteLine("Run install from the directory that holds the install files.");
+  if (here && files) return true;
+  if (!here) run.console.WriteLine("Run install from the directory that holds the install files.");
   run.console.WriteLine(kNothingChanged);
   return false;
 }
 
-// The install directory is named in a form Windows keeps.
+// The install directory is named in a form Windows keeps: checked before
+// any ending that writes, the one with nothing new to install too.
 bool CheckInstallDir(Run& run) {
   if (UsableInstallDir(run.InstallDir, run.platform.AnsiLeadBytes())) return true;
   run.console.WriteLine("Unable to install to " + run.InstallDir +
@@ -230,9 +237,9 @@ bool BeginRecord(Run& run) {
   return BeginRunRecord(run.console, run.platform, run.record, run.InstallDir, run.full_dir);
 }
 
-// The user's old settings tree saved, then the mount table written.
+// The user's mount table, their old settings tree saved first.
 bool WriteRegistryEntries(Run& run) {
-  return CreateRegistryEntries(run.console, run.platform, run.InstallDir, run.full_dir);
+  return CreateRegistryEntries(run.console, run.platform, run.full_dir);
 }
 
 // The run goes on without setenv.bat, but is not complete: the user would be told to run a script
@@ -305,10 +312,10 @@ bool ReportEnd(Run& run) {
 constexpr Step kSteps[] = {
     ShowTitle,             // INSTALL - pendrake for Win95/NT Release 4
     ReadInstallDir,        // Usage: (unless one directory is named)
+    CheckInstallDir,       // Unable to install to DIR: name the directory plainly...
     WaitForOtherRuns,      // Waiting for another install to finish...
     ListArchives,          // Found the following archives:
     CheckRequiredFiles,    // Unable to find NAME in the current directory
-    CheckInstallDir,       // Unable to install to DIR: name the directory plainly...
     CreateInstallDir,      // Creating DIR directory...
     BeginRecord,           // (silent unless no record can be kept)
     WriteRegistryEntries,  // Creating Registry Entries...

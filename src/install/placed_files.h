@@ -20,12 +20,11 @@ inline constexpr const char* kInstallFiles[] = {"install.exe", "tar.exe", "bzip2
 std::string ToolsBinDir(const std::string& install_dir);
 
 /// Every file a run into `install_dir` (its full form) puts in place, by
-/// PutBytesInPlace or CopyFile, spelled as it is passed there, with
-/// `registry_backup` the file name of the current user's saved settings
-/// tree (RegistryBackupName). A step that puts another file in place adds
-/// it here; the backend adds its own (the POSIX registry store).
-std::vector<std::string> PlacedFiles(const std::string& install_dir,
-                                     const std::string& registry_backup, const LeadBytes& lead);
+/// PutBytesInPlace or CopyFile, spelled as it is passed there. A step that
+/// puts another file in place adds it here; the backend adds its own (the
+/// POSIX registry store). The copies of a user's settings tree are no
+/// such files: each is made new where only that user writes.
+std::vector<std::string> PlacedFiles(const std::string& install_dir, const LeadBytes& lead);
 
 }  // namespace pendrake
 

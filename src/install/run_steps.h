@@ -21,12 +21,12 @@ inline constexpr char kNothingChanged[] = "Nothing was changed.";
 bool BeginRunRecord(Console& console, Platform& platform, RunRecord& record,
                     const std::string& InstallDir, const std::string& full_dir);
 
-/// "Creating Registry Entries...": the current user's settings tree saved
-/// as it was before their first install, then the mount table written for
-/// `full_dir`. False, with its lines printed and the old tree left as it
-/// was, when the tree could not be saved exactly.
-bool CreateRegistryEntries(Console& console, Platform& platform, const std::string& InstallDir,
-                           const std::string& full_dir);
+/// "Creating Registry Entries...": unless the current user's registry holds
+/// the mount table for `full_dir` exactly, the settings tree is saved as it
+/// is now, in a copy made and checked now, then replaced by that table.
+/// False, with its lines printed and the tree left as it was, when the tree
+/// could not be saved exactly.
+bool CreateRegistryEntries(Console& console, Platform& platform, const std::string& full_dir);
 
 }  // namespace pendrake
 

@@ -8,12 +8,11 @@ namespace pendrake {
 int EndInstalledAlready(Console& console, Platform& platform, const std::string& InstallDir,
                         const std::string& full_dir) {
   // What a run killed after its last file recorded is tidied, as by every
-  // run into the directory; with no such record nothing changes. The saved
-  // tree is put in place as every file is, its temporary recorded first.
+  // run into the directory; with no such record nothing changes, and
+  // nothing is written there: the user's part needs no rights to it.
   RunRecord record(platform);
   if (!BeginRunRecord(console, platform, record, InstallDir, full_dir)) return 1;
-  if (!HasMountTable(platform, full_dir) &&
-      !CreateRegistryEntries(console, platform, InstallDir, full_dir)) {
+  if (!HasMountTable(platform, full_dir) && !CreateRegistryEntries(console, platform, full_dir)) {
     return 1;
   }
   console.WriteLine("pendrake is installed in " + InstallDir + ": nothing new to install.");

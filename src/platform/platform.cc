@@ -53,6 +53,23 @@ PlaceResult Platform::PutBytesInPlace(const std::string& path, const std::string
       [&](const std::string& free) { return files.WriteWholeFrom(free, produce, std::string()); });
 }
 
+bool Platform::WriteNewFile(const std::string& path, const std::string& bytes) {
+  FilePrimitives& files = Files();
+  const std::string target = files.SystemPath(path);
+  if (!files.FitsPathLimit(target) || files.Inspect(target) != PlaceEntry::kMissing) return false;
+  const auto produce = [&](const std::function<void(std::string_view)>& write) { write(bytes); };
+  const WholeResult whole = files.WriteWholeFrom(target, produce, std::string());
+  if (whole == WholeResult::kFailed) return false;
+  if (whole == WholeResult::kCannot && !files.WriteNew(target, bytes, std::string())) {
+    // Nothing stood at the name a moment ago: what stands there now is
+    // this call's own file, cut short.
+    if (files.Inspect(target) == PlaceEntry::kFile) files.Remove(target);
+    return false;
+  }
+  files.SyncDirectory(target);
+  return true;
+}
+
 PlaceResult Platform::CopyFile(const std::string& source, const std::string& destination,
                                IfExists if_exists) {
   FilePrimitives& files = Files();

@@ -119,12 +119,18 @@ class Registry {
   /// Sets a REG_SZ value on the current key; false without a current key.
   bool WriteString(const std::string& name, const std::string& text);
   /// Whose registry this is, so that what is kept of it can be named after
-  /// it: the computer's name and the user's, joined by "-". On Windows NT
-  /// the user is named by their security identifier ("S-1-5-21-..."), which
-  /// no other account shares; on Windows 9x by the logon name, which with
-  /// user profiles has a registry of its own. Empty where the system keeps
-  /// one registry for everyone (Windows 9x with nobody logged on).
-  virtual std::string Owner() = 0;
+  /// it: the computer's name, then the user's. On Windows NT the user is
+  /// named by their security identifier ("S-1-5-21-..."), which no other
+  /// account shares; on Windows 9x by the logon name, which with user
+  /// profiles has a registry of its own. Empty where the system keeps one
+  /// registry for everyone (Windows 9x with nobody logged on).
+  virtual std::vector<std::string> Owner() = 0;
+  /// The existing directory where copies of this registry are kept: one
+  /// that only its user may write where the system has file security (the
+  /// user's profile directory on Windows NT, the store's own directory on
+  /// POSIX), and the Windows directory on Windows 9x, which has none. Empty
+  /// when there is none.
+  virtual std::string CopiesDir() = 0;
   /// Puts every change made so far on disk before it returns (RegFlushKey),
   /// so that a power cut after the next step loses none of them; false when
   /// the system reports that it could not.
@@ -291,6 +297,15 @@ class Platform {
   /// as it was.
   PlaceResult CopyFile(const std::string& source, const std::string& destination,
                        IfExists if_exists);
+  /// Makes a new file holding exactly `bytes` at `path`, where nothing
+  /// stands, and puts it on disk: never over an entry, and outside the
+  /// run's record, for a file kept where only its user writes (a copy of
+  /// their registry). Where the system makes unnamed files, the name
+  /// appears only once the file is whole; elsewhere a stop while it is
+  /// written leaves it short, so its maker reads it back before relying on
+  /// it. A file that could not be written whole is removed. False when
+  /// anything stands at the name or it cannot be made.
+  bool WriteNewFile(const std::string& path, const std::string& bytes);
   /// The run's record, in which every file put in place is noted before it
   /// is made; it records only while a RunRecord has begun it.
   PlacementRecord& Record();

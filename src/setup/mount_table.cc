@@ -1,5 +1,6 @@
 #include "setup/mount_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -47,20 +48,30 @@ void SetString(Registry& registry, const char* name, const std::string& text) {
   }
 }
 
+// A REG_DWORD as the registry holds it: four bytes, least significant first.
+RegistryValue DwordValue(const char* name, std::uint32_t number) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(number >> (8 * i) & 0xFF);
+  return RegistryValue{name, kRegDword, bytes};
+}
+
 }  // namespace
 
 bool HasMountTable(Platform& platform, const std::string& install_dir) {
   std::unique_ptr<Registry> registry = platform.OpenRegistry();
   for (const MountEntry& entry : kMountTable) {
+    const std::string native = entry.native != nullptr ? entry.native : install_dir;
+    const RegistryValue wanted[] = {DwordValue("fbinary", 0), DwordValue("fsilent", entry.fsilent),
+                                    RegistryValue{"native", kRegString, native},
+                                    RegistryValue{"unix", kRegString, entry.unix}};
     std::vector<RegistryValue> values;
     if (registry->ListValues(FromRoot(entry.key), &values) != KeyRead::kRead) return false;
-    bool named = false;
-    for (const RegistryValue& value : values) {
-      named = named ||
-              (value.name == "native" && value.type == kRegString &&
-               (entry.native != nullptr ? value.data == entry.native : value.data == install_dir));
+    for (const RegistryValue& value : wanted) {
+      const bool held = std::any_of(values.begin(), values.end(), [&](const RegistryValue& found) {
+        return found.name == value.name && found.type == value.type && found.data == value.data;
+      });
+      if (!held) return false;
     }
-    if (!named) return false;
   }
   return true;
 }

@@ -15,14 +15,16 @@ inline constexpr char kSettingsTreePath[] = "Software\\Cygnus Solutions\\CYGWIN.
 /// Replaces the runtime's settings tree in HKEY_CURRENT_USER with the five
 /// mount entries, the root entry pointing at `install_dir` as the caller
 /// gives it (the full form the run uses). The tree it deletes must have
-/// been saved first (SaveRegistryBackup). Raises ERegistryException when a
+/// been saved first, in a copy made now (SaveRegistryBackup). Raises ERegistryException when a
 /// mount key cannot be created or a value cannot be set; what was written
 /// before stays.
 void WriteMountTable(Platform& platform, const std::string& install_dir);
 
-/// Whether the current user's registry holds the five mount entries with
-/// the native paths WriteMountTable gives them for `install_dir` (the root
-/// entry naming it). False when they cannot be read.
+/// Whether the current user's registry holds the five mount entries exactly
+/// as WriteMountTable writes them for `install_dir`: each of their four
+/// values with its type and data (the root entry naming `install_dir`).
+/// What else the tree holds beside them is the user's. False when they
+/// cannot be read.
 bool HasMountTable(Platform& platform, const std::string& install_dir);
 
 }  // namespace pendrake

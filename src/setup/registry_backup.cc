@@ -1,5 +1,6 @@
 #include "setup/registry_backup.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,20 +22,58 @@ bool BreaksLine(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
-}  // namespace
-
-std::string RegistryBackupName(const std::string& owner) {
-  if (owner.empty()) return kRegistryBackupName;
-  std::string name = "registry-before-install-";
-  for (char c : owner) {
-    if (IsPlain(c)) {
-      name += c;
-    } else {
-      name += '_';
-      name += HexText(static_cast<unsigned char>(c), 2, HexCase::kUpper);
+// Every copy's name of `owner` up to its number: the prefix, then "." and
+// each part escaped.
+std::string OwnerPrefix(const std::vector<std::string>& owner) {
+  std::string name = kRegistryBackupPrefix;
+  for (const std::string& part : owner) {
+    name += '.';
+    for (char c : part) {
+      if (IsPlain(c)) {
+        name += c;
+      } else {
+        name += '_';
+        name += HexText(static_cast<unsigned char>(c), 2, HexCase::kUpper);
+      }
     }
   }
-  return name + ".reg";
+  return name;
+}
+
+// The number of the copy `name` of the owner whose names begin `prefix`;
+// 0 for any other name. Numbers past nine digits are no copy's.
+unsigned CopyNumber(const std::string& name, const std::string& prefix) {
+  const std::string suffix = ".reg";
+  if (name.size() <= prefix.size() + 1 + suffix.size() ||
+      name.compare(0, prefix.size(), prefix) != 0 || name[prefix.size()] != '.' ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return 0;
+  }
+  const std::string digits =
+      name.substr(prefix.size() + 1, name.size() - prefix.size() - 1 - suffix.size());
+  if (digits.empty() || digits.size() > 9 || digits[0] == '0' ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
+    return 0;
+  }
+  return static_cast<unsigned>(std::stoul(digits));
+}
+
+// The number after every copy of the owner's in `dir`, by a search of
+// their names: the oldest copy has the lowest number, however many were
+// moved away since.
+unsigned NextCopyNumber(Platform& platform, const std::string& dir, const std::string& prefix) {
+  unsigned highest = 0;
+  const std::unique_ptr<DirectorySearch> search =
+      platform.FindFirstFile(PathIn(dir, prefix + ".*.reg", platform.AnsiLeadBytes()));
+  std::string name;
+  while (search && search->Next(&name)) highest = std::max(highest, CopyNumber(name, prefix));
+  return highest + 1;
+}
+
+}  // namespace
+
+std::string RegistryBackupName(const std::vector<std::string>& owner, unsigned number) {
+  return OwnerPrefix(owner) + "." + std::to_string(number) + ".reg";
 }
 
 std::string PathIn(const std::string& dir, const std::string& name, const LeadBytes& lead) {
@@ -82,22 +121,30 @@ std::optional<std::string> RegistryBackupText(Registry& registry, const std::str
   return text;
 }
 
-bool SaveRegistryBackup(Platform& platform, const std::string& path, const std::string& dir,
-                        std::string* name) {
-  const std::unique_ptr<Registry> registry = platform.OpenRegistry();
-  *name = RegistryBackupName(registry->Owner());
+bool SaveRegistryBackup(Platform& platform, Registry& registry, const std::string& path,
+                        std::string* file) {
+  file->clear();
+  const std::string dir = registry.CopiesDir();
+  if (dir.empty()) return false;
   const LeadBytes lead = platform.AnsiLeadBytes();
-  const std::string file = PathIn(dir, *name, lead);
-  switch (platform.KindOf(file)) {
-    case EntryKind::kFile:
-      return true;  // an earlier run's, from before this user's first install: it stays
-    case EntryKind::kDirectory:
-      return false;
-    case EntryKind::kMissing:
-      break;
+  const std::vector<std::string> owner = registry.Owner();
+  unsigned number = NextCopyNumber(platform, dir, OwnerPrefix(owner));
+  *file = PathIn(dir, RegistryBackupName(owner, number), lead);
+  const std::optional<std::string> text = RegistryBackupText(registry, path, lead);
+  if (!text) return false;
+  // A name that a search did not show (a short alias, a file hidden from
+  // it) is passed by: the copy is always a new file.
+  for (int tries = 0; tries < 100 && platform.KindOf(*file) != EntryKind::kMissing; ++tries) {
+    *file = PathIn(dir, RegistryBackupName(owner, ++number), lead);
   }
-  const std::optional<std::string> text = RegistryBackupText(*registry, path, lead);
-  return text && platform.PutBytesInPlace(file, *text, IfExists::kFail) == PlaceResult::kPlaced;
+  if (!platform.WriteNewFile(*file, *text)) return false;
+  // What is on disk is what the tree holds now, to the last byte: a copy
+  // cut short, or one of a tree that changed meanwhile, restores nothing.
+  const std::optional<std::string> saved = platform.ReadSmallFile(*file, text->size());
+  const std::optional<std::string> now = RegistryBackupText(registry, path, lead);
+  if (saved && now && *saved == *now) return true;
+  platform.Files().Remove(platform.Files().SystemPath(*file));
+  return false;
 }
 
 }  // namespace pendrake

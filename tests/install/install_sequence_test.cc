@@ -114,8 +114,8 @@ TEST_F(InstallSequenceTest, ACompleteRunWorksInTheFixedOrder) {
       "RegOpen",
       // The old tree's copy, before the tree goes: made beside its name,
       // then given it.
-      "WriteNew C:\\TOOLS\\registry-before-install.~pd",
-      "Rename C:\\TOOLS\\registry-before-install.~pd -> C:\\TOOLS\\registry-before-install.reg",
+      "FindFirstFile C:\\PROFILE\\registry-before-install.*.reg",
+      "WriteNew C:\\PROFILE\\registry-before-install.1.reg",
       "RegClose",
       "RegOpen",
       "RegClose",
@@ -346,14 +346,17 @@ TEST(InstallSequenceRefusalTest, AMissingFileIsNamedAndNothingChanges) {
                            "Found the following archives:\r\n"
                            "  base.bz2\r\n"
                            "\r\n";
+    // Only a file missing says the run was started elsewhere: a directory
+    // in a file's place is in the way where the run was started.
+    bool missing = c.named.empty();
     for (const std::string& file : c.named) {
-      expected += file.find(' ') != std::string::npos
-                      ? file + "\r\n"
-                      : "Unable to find " + file + " in the current directory\r\n";
+      const bool directory = file.find(' ') != std::string::npos;
+      missing = missing || !directory;
+      expected +=
+          directory ? file + "\r\n" : "Unable to find " + file + " in the current directory\r\n";
     }
-    expected +=
-        "Run install from the directory that holds the install files.\r\n"
-        "Nothing was changed.\r\n";
+    if (missing) expected += "Run install from the directory that holds the install files.\r\n";
+    expected += "Nothing was changed.\r\n";
     EXPECT_EQ(expected, platform.Transcript()) << c.name;
     for (Op op : {Op::kCreateDirectory, Op::kRegOpen, Op::kWriteNew, Op::kRunAndWait, Op::kRename,
                   Op::kCopyNew}) {
@@ -363,7 +366,8 @@ TEST(InstallSequenceRefusalTest, AMissingFileIsNamedAndNothingChanges) {
   }
 }
 
-// An archive-list entry that is a directory is said to be one, not missing.
+// An archive-list entry that is a directory is said to be one, not missing,
+// and the run, started where it should be, is not told to start elsewhere.
 TEST(InstallSequenceRefusalTest, AnArchiveThatIsADirectoryIsNamedAsOne) {
   FakePlatform platform;
   platform.AddFile("C:\\DIST\\base.bz2");
@@ -371,9 +375,8 @@ TEST(InstallSequenceRefusalTest, AnArchiveThatIsADirectoryIsNamedAsOne) {
   platform.AddInstallFiles();
   EXPECT_EQ(1, RunInstall(platform));
   EXPECT_TRUE(EndsWith(platform.Transcript(),
-                       "  base.bz2\r\n  old.bz2\r\n\r\n"
+                       "Found the following archives:\r\n  base.bz2\r\n  old.bz2\r\n\r\n"
                        "old.bz2 is a directory, not a file\r\n"
-                       "Run install from the directory that holds the install files.\r\n"
                        "Nothing was changed.\r\n"))
       << platform.Transcript();
   EXPECT_EQ(0, platform.CallCount(Op::kCreateDirectory));
@@ -500,7 +503,7 @@ TEST(InstallSequenceRelativeTest, ARelativeInstallDirectoryIsWrittenInItsFullFor
               platform.FileContents(full + "\\setenv.bat"))
         << c.typed;
     EXPECT_TRUE(platform.FileContents(full + "\\pendrake\\bin\\tar.exe")) << c.typed;
-    EXPECT_TRUE(platform.FileContents(full + "\\registry-before-install.reg")) << c.typed;
+    EXPECT_TRUE(platform.FileContents("C:\\PROFILE\\registry-before-install.1.reg")) << c.typed;
   }
 }
 
@@ -517,7 +520,7 @@ TEST_F(InstallSequenceTest, ARegistryThatCannotBeReadIsNamedAndNothingChanges) {
                        "Nothing was changed.\r\n"))
       << platform_.Transcript();
   EXPECT_EQ(before, Regedit4Text(platform_.registry));
-  EXPECT_FALSE(Exists("C:\\TOOLS\\registry-before-install.reg"));
+  EXPECT_FALSE(Exists("C:\\PROFILE\\registry-before-install.1.reg"));
   EXPECT_EQ(0, platform_.CallCount(Op::kRegDeleteTree));
 }
 

@@ -166,18 +166,26 @@ TEST(LogonTest, OnlyANewOrReplacedArchiveIsExpanded) {
 }
 
 // A second user of the machine: the table is written for them, their own
-// old tree saved first, and nothing else; a user who has it gets nothing.
+// old tree saved first in their own profile, and nothing else: nothing is
+// written in the install directory, which they need no rights to. A user
+// who has the table gets nothing.
 TEST(LogonTest, ASecondUserGetsTheMountTableAlone) {
   for (const char* dir : {"N:\\DIST", "C:\\DIST"}) {
     Machine machine(dir, {"base.bz2"});
     ASSERT_EQ(0, machine.Logon()) << dir;
-    // The saved tree is the first user's; the second user's registry holds
-    // a tree of its own.
-    machine.platform.Remove("C:\\TOOLS\\registry-before-install.reg");
+    // The second user's registry holds a tree of its own, and their
+    // profile is theirs.
     machine.platform.registry = RegistryTree();
     machine.platform.registry.CreateKey("Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0");
+    machine.platform.AddDirectory("C:\\PROFILE2");
+    machine.platform.registry_copies_dir = "C:\\PROFILE2";
 
     EXPECT_EQ(0, machine.Logon()) << dir;
+    for (const std::string& call : machine.platform.CallLog()) {
+      const bool writes = call.rfind("WriteNew", 0) == 0 || call.rfind("Rename", 0) == 0 ||
+                          call.rfind("AppendDurably", 0) == 0 || call.rfind("Remove", 0) == 0;
+      EXPECT_FALSE(writes && call.find("C:\\TOOLS") != std::string::npos) << dir << ": " << call;
+    }
     EXPECT_EQ(std::string(kBanner) + "Creating Registry Entries...\r\n" + kUpToDate,
               machine.platform.Transcript())
         << dir;
@@ -186,7 +194,7 @@ TEST(LogonTest, ASecondUserGetsTheMountTableAlone) {
     ASSERT_TRUE(root) << dir;
     EXPECT_EQ("C:\\TOOLS", root->data) << dir;
     const std::optional<std::string> saved =
-        machine.platform.FileContents("C:\\TOOLS\\registry-before-install.reg");
+        machine.platform.FileContents("C:\\PROFILE2\\registry-before-install.1.reg");
     ASSERT_TRUE(saved) << dir;
     EXPECT_NE(std::string::npos, saved->find("b15.0]")) << dir;
 
@@ -213,14 +221,32 @@ TEST(LogonTest, ATableOfAnotherDirectoryIsWrittenAgain) {
   EXPECT_EQ(std::vector<std::string>{}, machine.expanded);
 }
 
+// A directory typed in a form the tools cannot use is refused before the
+// ending with nothing new too: the user's good table is never replaced by
+// it.
+TEST(LogonTest, AnUnusableFormIsRefusedAlsoWithNothingNew) {
+  for (const char* typed : {"\\\\?\\C:\\TOOLS", "\\\\.\\C:\\TOOLS", "C:\\TOOLS "}) {
+    Machine machine("N:\\DIST", {"base.bz2"});
+    ASSERT_EQ(0, machine.Logon());
+    const std::string before = Regedit4Text(machine.platform.registry);
+    machine.platform.command_line = std::string("install \"") + typed + "\"";
+    EXPECT_EQ(1, machine.Logon()) << typed;
+    EXPECT_EQ(std::string(kBanner) + "Unable to install to " + typed +
+                  ": name the directory plainly, such as C:\\TOOLS\r\nNothing was changed.\r\n",
+              machine.platform.Transcript())
+        << typed;
+    EXPECT_EQ(before, Regedit4Text(machine.platform.registry)) << typed;
+    EXPECT_EQ(std::vector<std::string>{}, machine.Changes()) << typed;
+  }
+}
+
 // A user's old tree that cannot be saved keeps the tree, as a full run does.
 TEST(LogonTest, ASecondUserWhoseTreeCannotBeSavedKeepsIt) {
   Machine machine("N:\\DIST", {"base.bz2"});
   ASSERT_EQ(0, machine.Logon());
-  machine.platform.Remove("C:\\TOOLS\\registry-before-install.reg");
   machine.platform.registry = RegistryTree();
   machine.platform.registry.CreateKey("Software\\Cygnus Solutions\\CYGWIN.DLL setup\\old");
-  machine.platform.AddDirectory("C:\\TOOLS\\registry-before-install.reg");
+  machine.platform.registry_copies_dir = "C:\\GONE";
   EXPECT_EQ(1, machine.Logon());
   EXPECT_TRUE(EndsWith(machine.platform.Transcript(), "Nothing was changed.\r\n"));
   EXPECT_TRUE(

@@ -316,6 +316,30 @@ TEST_P(PlatformContract, PutBytesInPlaceLeavesADirectoryAlone) {
   EXPECT_TRUE(world().IsDirectory("setenv.bat"));
 }
 
+// A new file is made only where nothing stands, whatever stands there: a
+// file, a read-only one, a directory or a link, even one to nothing.
+TEST_P(PlatformContract, ANewFileIsMadeOnlyWhereNothingStands) {
+  ASSERT_TRUE(platform().WriteNewFile("copy.reg", "REGEDIT4\r\n"));
+  EXPECT_EQ("REGEDIT4\r\n", world().ReadFile("copy.reg"));
+  EXPECT_EQ((std::vector<std::string>{".", "..", "copy.reg"}),
+            Search(platform(), world().Root() + "*"))
+      << "nothing is left beside it";
+  EXPECT_FALSE(platform().WriteNewFile("copy.reg", "another"));
+  EXPECT_EQ("REGEDIT4\r\n", world().ReadFile("copy.reg"));
+  world().MakeFile("read-only.reg", "mine");
+  world().MakeReadOnly("read-only.reg");
+  EXPECT_FALSE(platform().WriteNewFile("read-only.reg", "another"));
+  EXPECT_EQ("mine", world().ReadFile("read-only.reg"));
+  world().MakeDirectory("dir.reg");
+  EXPECT_FALSE(platform().WriteNewFile("dir.reg", "another"));
+  EXPECT_TRUE(world().IsDirectory("dir.reg"));
+  if (world().MakeLink("dangling.reg", "nowhere.reg")) {
+    EXPECT_FALSE(platform().WriteNewFile("dangling.reg", "another"));
+    EXPECT_FALSE(world().Exists("nowhere.reg")) << "written through a link";
+  }
+  EXPECT_FALSE(platform().WriteNewFile("missing\\copy.reg", "x"));
+}
+
 // A link at the name (possibly planted by an archive) is replaced itself;
 // the file it points to, anywhere, is never written.
 TEST_P(PlatformContract, PutBytesInPlaceNeverWritesThroughALink) {
@@ -629,11 +653,16 @@ TEST_P(PlatformContract, RegistryReadsOfAMissingKeySayItIsMissing) {
   EXPECT_TRUE(values.empty());
 }
 
-// What is kept of a registry is named after its owner: every registry
-// object of a run names the same one.
-TEST_P(PlatformContract, EveryRegistryObjectNamesOneOwner) {
-  const std::string owner = platform().OpenRegistry()->Owner();
+// What is kept of a registry is named after its owner and kept in its
+// directory for copies: every registry object of a run names the same
+// ones, and that directory is there.
+TEST_P(PlatformContract, EveryRegistryObjectNamesOneOwnerAndOnePlaceForCopies) {
+  const std::vector<std::string> owner = platform().OpenRegistry()->Owner();
+  const std::string dir = platform().OpenRegistry()->CopiesDir();
   EXPECT_EQ(owner, platform().OpenRegistry()->Owner());
+  EXPECT_EQ(dir, platform().OpenRegistry()->CopiesDir());
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(EntryKind::kDirectory, platform().KindOf(dir));
 }
 
 // Reading another key leaves the current key current: the values set after

@@ -4,7 +4,9 @@
 
 #include <functional>
 
+#include "common/console.h"
 #include "install/install_sequence.h"
+#include "install/run_steps.h"
 #include "platform/regedit4.h"
 #include "setup/mount_table.h"
 #include "support/fake_platform.h"
@@ -16,14 +18,15 @@ namespace pendrake {
 namespace {
 
 const std::string kTree = kSettingsTree;
-const char kBackup[] = "C:\\TOOLS\\registry-before-install.reg";
+// The first copy of a registry without an owner, and the second.
+const char kBackup[] = "C:\\PROFILE\\registry-before-install.1.reg";
+const char kSecond[] = "C:\\PROFILE\\registry-before-install.2.reg";
 
-// The registry steps of a run into `dir`: the user's tree saved, then
-// replaced by the mount table.
+// The registry step of a run into `dir`: unless the user's tree holds the
+// mount table for it, the tree saved, then replaced by the table.
 void InstallInto(FakePlatform& platform, const std::string& dir) {
-  std::string name;
-  ASSERT_TRUE(SaveRegistryBackup(platform, kTree, dir, &name));
-  WriteMountTable(platform, dir);
+  Console console(platform);
+  ASSERT_TRUE(CreateRegistryEntries(console, platform, dir));
 }
 
 // A settings tree a user's earlier installs left, with a value of each kind
@@ -104,45 +107,56 @@ TEST(RegistryBackupTest, WithoutAnOldTreeTheFileSaysThatRestoringMeansDeleting) 
   EXPECT_EQ(RegistryTree(), *saved);
 }
 
-// Whatever stands in the file's name when a run starts is the state from
-// before the first install, or the user's: it stays as it is, and the run
-// goes on.
-TEST(RegistryBackupTest, ALaterRunKeepsTheFileThatIsThere) {
+// Nothing that stands at a copy's name is ever taken for a copy: every run
+// that changes the tree first saves it in a file of its own making, at the
+// next free number, and leaves whatever stood there as it was.
+TEST(RegistryBackupTest, EveryChangeIsSavedInANewCopy) {
   struct Case {
     const char* name;
-    std::function<void(FakePlatform&)> before;  // what the earlier runs left
-    std::string kept;
+    std::function<void(FakePlatform&)> planted;
+    std::string copy;  // where the run's copy goes
   };
   const Case cases[] = {
-      {"a first run's copy, then an install elsewhere in between",
-       [](FakePlatform& platform) {
-         SeedOldTree(platform.registry);
-         InstallInto(platform, "C:\\TOOLS");
-         platform.AddDirectory("C:\\OTHER");
-         InstallInto(platform, "C:\\OTHER");
-       },
-       kOldTreeExport},
-      {"a first run's copy of no tree",
-       [](FakePlatform& platform) { InstallInto(platform, "C:\\TOOLS"); }, kNoTreeExport},
+      {"a REGEDIT4 file someone else wrote",
+       [](FakePlatform& p) { p.AddFile(kBackup, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Run]\r\n"); },
+       kSecond},
       {"a read-only file",
-       [](FakePlatform& platform) {
-         platform.AddFile(kBackup, "REGEDIT4\r\n\r\n; mine\r\n");
-         platform.SetReadOnly(kBackup);
+       [](FakePlatform& p) {
+         p.AddFile(kBackup, "REGEDIT4\r\n\r\n; mine\r\n");
+         p.SetReadOnly(kBackup);
        },
-       "REGEDIT4\r\n\r\n; mine\r\n"},
-      {"a file dated before 1980",
-       [](FakePlatform& platform) { platform.AddFile(kBackup, "old", std::nullopt); }, "old"},
+       kSecond},
+      {"a file dated before 1980", [](FakePlatform& p) { p.AddFile(kBackup, "old", std::nullopt); },
+       kSecond},
+      {"a directory", [](FakePlatform& p) { p.AddDirectory(kBackup); }, kSecond},
+      {"copies 1 and 7, after others were moved away",
+       [](FakePlatform& p) {
+         p.AddFile(kBackup, "1");
+         p.AddFile("C:\\PROFILE\\registry-before-install.7.reg", "7");
+       },
+       "C:\\PROFILE\\registry-before-install.8.reg"},
+      {"names that only look like copies",
+       [](FakePlatform& p) {
+         p.AddFile("C:\\PROFILE\\registry-before-install.07.reg", "");
+         p.AddFile("C:\\PROFILE\\registry-before-install.9999999999.reg", "");
+         p.AddFile("C:\\PROFILE\\registry-before-install.PC.3.reg", "another owner's");
+       },
+       kBackup},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform platform;
-    platform.AddDirectory("C:\\TOOLS");
-    c.before(platform);
-    const int reads = platform.CallCount(Op::kRegListValues);
+    SeedOldTree(platform.registry);
+    c.planted(platform);
+    const std::vector<std::string> before = platform.Entries();
+    std::vector<std::optional<std::string>> contents;
+    for (const std::string& entry : before) contents.push_back(platform.FileContents(entry));
+
     InstallInto(platform, "C:\\TOOLS");
-    EXPECT_EQ(c.kept, platform.FileContents(kBackup));
-    EXPECT_EQ(reads, platform.CallCount(Op::kRegListValues)) << "a kept file needs no reading";
-    // The mount table is written all the same.
+    EXPECT_EQ(kOldTreeExport, platform.FileContents(c.copy));
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(contents[i], platform.FileContents(before[i])) << before[i];
+    }
     const std::optional<RegistryValue> native =
         ValueIn(platform.registry, kMountsKey + std::string("\\04"), "native");
     ASSERT_TRUE(native);
@@ -150,22 +164,61 @@ TEST(RegistryBackupTest, ALaterRunKeepsTheFileThatIsThere) {
   }
 }
 
+// A user's own mount beside the table stays while the table is the one
+// this run would write; a change of install directory saves the tree with
+// it, in a copy after the first, which still holds the tree from before
+// the first install.
+TEST(RegistryBackupTest, AnExactTableStaysAndEachChangeKeepsWhatItReplaced) {
+  FakePlatform platform;
+  SeedOldTree(platform.registry);
+  InstallInto(platform, "C:\\TOOLS");
+  const std::string own = kMountsKey + std::string("\\05");
+  platform.registry.CreateKey(own);
+  platform.registry.SetValue(own, {"native", kRegString, "D:\\DATA"});
+  platform.registry.SetValue(own, {"unix", kRegString, "/data"});
+  const std::string with_own = Regedit4Text(platform.registry);
+
+  platform.NextRun();
+  InstallInto(platform, "C:\\TOOLS");
+  EXPECT_EQ(with_own, Regedit4Text(platform.registry));
+  EXPECT_EQ(0, platform.CallCount(Op::kRegDeleteTree));
+  EXPECT_EQ(0, platform.CallCount(Op::kRegWriteString));
+  EXPECT_EQ(std::nullopt, platform.FileContents(kSecond)) << "no copy of an unchanged tree";
+
+  // A damaged entry is no exact table.
+  platform.registry.SetValue(kMountsKey + std::string("\\02"),
+                             {"fsilent", kRegDword, std::string("\0\0\0\0", 4)});
+  platform.NextRun();
+  InstallInto(platform, "C:\\TOOLS");
+  ASSERT_TRUE(platform.FileContents(kSecond));
+  EXPECT_NE(std::string::npos, platform.FileContents(kSecond)->find("\"native\"=\"D:\\\\DATA\""));
+  EXPECT_FALSE(platform.registry.HasKey(own)) << "a replaced tree goes whole";
+
+  platform.NextRun();
+  InstallInto(platform, "C:\\OTHER");
+  EXPECT_TRUE(platform.FileContents("C:\\PROFILE\\registry-before-install.3.reg"));
+  EXPECT_EQ(kOldTreeExport, platform.FileContents(kBackup)) << "the oldest copy stays";
+}
+
 // When the tree cannot be saved, it is not deleted: no key or value of the
-// registry changes, and the run ends at once, saying so.
+// registry changes, no copy of the run's is left, and the run ends at once,
+// saying so.
 TEST(RegistryBackupTest, ATreeThatCannotBeSavedStaysAndTheRunEnds) {
   struct Case {
     const char* name;
     std::function<void(FakePlatform&)> fault;
+    std::string line;
   };
+  const std::string unsaved = "Unable to save the registry entries to " + std::string(kBackup);
   const Case cases[] = {
-      {"the file cannot be written", [](FakePlatform& p) { p.Fail(Op::kWriteNew, 1); }},
-      {"a directory has its name",
-       [](FakePlatform& p) {
-         p.AddDirectory("C:\\TOOLS");
-         p.AddDirectory(kBackup);
-       }},
-      {"the tree's values cannot be read", [](FakePlatform& p) { p.Fail(Op::kRegListValues, 2); }},
-      {"a key's subkeys cannot be read", [](FakePlatform& p) { p.Fail(Op::kRegListSubkeys, 3); }},
+      {"the file cannot be written", [](FakePlatform& p) { p.Fail(Op::kWriteNew, 1); }, unsaved},
+      {"the copy does not read back", [](FakePlatform& p) { p.Fail(Op::kReadWhole); }, unsaved},
+      {"the tree's values cannot be read", [](FakePlatform& p) { p.Fail(Op::kRegListValues, 2); },
+       unsaved},
+      {"a key's subkeys cannot be read", [](FakePlatform& p) { p.Fail(Op::kRegListSubkeys, 3); },
+       unsaved},
+      {"no directory for copies", [](FakePlatform& p) { p.registry_copies_dir.clear(); },
+       "Unable to find a directory of your own to save the registry entries in"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,15 +228,13 @@ TEST(RegistryBackupTest, ATreeThatCannotBeSavedStaysAndTheRunEnds) {
       platform.AddFile(std::string("C:\\DIST\\") + name, name);
     }
     SeedOldTree(platform.registry);
-    const std::string before = Regedit4Text(platform.registry);
     c.fault(platform);
+    const std::string before = Regedit4Text(platform.registry);
 
     EXPECT_EQ(1, RunInstall(platform));
-    EXPECT_TRUE(EndsWith(platform.Transcript(),
-                         "Creating Registry Entries...\r\n"
-                         "Unable to save the registry entries to "
-                         "C:\\TOOLS\\registry-before-install.reg\r\n"
-                         "Nothing was changed.\r\n"));
+    EXPECT_TRUE(EndsWith(platform.Transcript(), "Creating Registry Entries...\r\n" + c.line +
+                                                    "\r\nNothing was changed.\r\n"))
+        << platform.Transcript();
     EXPECT_EQ(before, Regedit4Text(platform.registry));
     EXPECT_EQ(0, platform.CallCount(Op::kRegDeleteTree));
     EXPECT_EQ(0, platform.CallCount(Op::kRegCreateKey));
@@ -195,84 +246,87 @@ TEST(RegistryBackupTest, ATreeThatCannotBeSavedStaysAndTheRunEnds) {
   }
 }
 
-// The file's place in the install directory, as typed or in full form.
-TEST(RegistryBackupTest, TheFileLiesInTheInstallDirectory) {
+// A copy's place in its directory, however the directory is spelled.
+TEST(RegistryBackupTest, TheFileLiesInItsDirectory) {
   const LeadBytes none;
-  EXPECT_EQ("C:\\TOOLS\\registry-before-install.reg",
-            PathIn("C:\\TOOLS", kRegistryBackupName, none));
-  EXPECT_EQ("C:\\TOOLS\\registry-before-install.reg",
-            PathIn("C:\\TOOLS\\", kRegistryBackupName, none));
-  EXPECT_EQ("C:\\registry-before-install.reg", PathIn("C:\\", kRegistryBackupName, none));
+  const std::string name = RegistryBackupName({}, 1);
+  EXPECT_EQ("C:\\PROFILE\\registry-before-install.1.reg", PathIn("C:\\PROFILE", name, none));
+  EXPECT_EQ("C:\\PROFILE\\registry-before-install.1.reg", PathIn("C:\\PROFILE\\", name, none));
+  EXPECT_EQ("C:\\registry-before-install.1.reg", PathIn("C:\\", name, none));
   // In code page 932, 0x95 0x5C is one character whose second byte is a
   // backslash: the directory does not end in a separator.
-  EXPECT_EQ("C:\\\x95\x5C\\registry-before-install.reg",
-            PathIn("C:\\\x95\x5C", kRegistryBackupName, FakePlatform::Cp932LeadBytes()));
+  EXPECT_EQ("C:\\\x95\x5C\\registry-before-install.1.reg",
+            PathIn("C:\\\x95\x5C", name, FakePlatform::Cp932LeadBytes()));
 }
 
 // Any owner gives a name that every file system takes, and no two owners
-// share one: letters, digits and "-" stay, every other byte is written as
-// "_" and its two hexadecimal digits ("_" itself too).
-TEST(RegistryBackupTest, EachOwnerHasAFileNameOfItsOwn) {
+// or numbers share one: letters, digits and "-" stay, every other byte of a
+// part is written as "_" and its two hexadecimal digits ("_" and "." too),
+// and the parts are joined by ".".
+TEST(RegistryBackupTest, EachOwnerHasFileNamesOfItsOwn) {
   struct Case {
-    std::string owner;
+    std::vector<std::string> owner;
+    unsigned number;
     std::string name;
   };
   const Case cases[] = {
-      {"", "registry-before-install.reg"},
-      {"PC1-S-1-5-21-1004336348-1177238915-682003330-1001",
-       "registry-before-install-PC1-S-1-5-21-1004336348-1177238915-682003330-1001.reg"},
-      {"PC1-John Smith", "registry-before-install-PC1-John_20Smith.reg"},
-      {"PC1-John_20Smith", "registry-before-install-PC1-John_5F20Smith.reg"},
-      {"PC1-J\xf6rg", "registry-before-install-PC1-J_F6rg.reg"},
-      {"PC1-\x95\x5C", "registry-before-install-PC1-_95_5C.reg"},
-      {"PC1-a/b\\c:d.e", "registry-before-install-PC1-a_2Fb_5Cc_3Ad_2Ee.reg"},
-      {std::string(60, 'u'), "registry-before-install-" + std::string(60, 'u') + ".reg"},
+      {{}, 1, "registry-before-install.1.reg"},
+      {{"PC1", "S-1-5-21-1004336348-1177238915-682003330-1001"},
+       12,
+       "registry-before-install.PC1.S-1-5-21-1004336348-1177238915-682003330-1001.12.reg"},
+      {{"PC-1", "X"}, 1, "registry-before-install.PC-1.X.1.reg"},
+      {{"PC", "1-X"}, 1, "registry-before-install.PC.1-X.1.reg"},
+      {{"PC.1", "X"}, 1, "registry-before-install.PC_2E1.X.1.reg"},
+      {{"PC1", "John Smith"}, 1, "registry-before-install.PC1.John_20Smith.1.reg"},
+      {{"PC1", "John_20Smith"}, 1, "registry-before-install.PC1.John_5F20Smith.1.reg"},
+      {{"PC1", "J\xf6rg"}, 1, "registry-before-install.PC1.J_F6rg.1.reg"},
+      {{"PC1", "\x95\x5C"}, 1, "registry-before-install.PC1._95_5C.1.reg"},
+      {{"PC1", "a/b\\c:d"}, 1, "registry-before-install.PC1.a_2Fb_5Cc_3Ad.1.reg"},
+      {{"", "uid0"}, 1, "registry-before-install..uid0.1.reg"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.owner);
-    EXPECT_EQ(c.name, RegistryBackupName(c.owner));
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.name, RegistryBackupName(c.owner, c.number));
   }
 }
 
-// Every user's tree is saved before their first install deletes it, in a
-// file of their own: a second user of the same install directory gets
-// theirs, never the first one's, and a later run of either keeps both.
+// Where users share one directory for copies (Windows 9x), each user's
+// tree is saved in files of their own: a second user's copy is theirs,
+// never the first one's, also when their names run together alike.
 TEST(RegistryBackupTest, EveryUserKeepsTheirOwnTree) {
-  const std::string alice = "PC1-S-1-5-21-1-2-3-1001";
-  const std::string bob = "PC1-S-1-5-21-1-2-3-1002";
+  const std::vector<std::string> alice = {"PC-1", "X"};
+  const std::vector<std::string> bob = {"PC", "1-X"};
   FakePlatform platform;
-  platform.AddDirectory("C:\\TOOLS");
   RegistryTree alice_registry;
   SeedOldTree(alice_registry);
   RegistryTree bob_registry;
   bob_registry.CreateKey(kTree + "\\bob");
   bob_registry.SetValue(kTree + "\\bob", {"mine", kRegString, "Bob's"});
   // Each logs on in turn: the registry is theirs while they run.
-  const auto run_as = [&](const std::string& owner, RegistryTree* registry) {
+  const auto run_as = [&](const std::vector<std::string>& owner, RegistryTree* registry,
+                          const std::string& dir) {
     platform.registry_owner = owner;
     platform.registry = *registry;
-    InstallInto(platform, "C:\\TOOLS");
+    InstallInto(platform, dir);
     *registry = platform.registry;
   };
-  const RegistryTree alice_before = alice_registry;
-  const RegistryTree bob_before = bob_registry;
-  run_as(alice, &alice_registry);
-  run_as(bob, &bob_registry);
-  run_as(alice, &alice_registry);
-  run_as(bob, &bob_registry);
+  run_as(alice, &alice_registry, "C:\\TOOLS");
+  run_as(bob, &bob_registry, "C:\\TOOLS");
+  run_as(alice, &alice_registry, "C:\\OTHER");
+  run_as(bob, &bob_registry, "C:\\TOOLS");
 
-  const std::string alice_file = "C:\\TOOLS\\" + RegistryBackupName(alice);
-  const std::string bob_file = "C:\\TOOLS\\" + RegistryBackupName(bob);
-  EXPECT_EQ(kOldTreeExport, platform.FileContents(alice_file));
+  const auto copy = [](const std::vector<std::string>& owner, unsigned number) {
+    return "C:\\PROFILE\\" + RegistryBackupName(owner, number);
+  };
+  EXPECT_EQ(kOldTreeExport, platform.FileContents(copy(alice, 1)));
+  EXPECT_TRUE(platform.FileContents(copy(alice, 2))) << "the change to C:\\OTHER";
   EXPECT_EQ(
       "REGEDIT4\r\n\r\n"
       "[HKEY_CURRENT_USER\\Software\\Cygnus Solutions\\CYGWIN.DLL setup]\r\n\r\n"
       "[HKEY_CURRENT_USER\\Software\\Cygnus Solutions\\CYGWIN.DLL setup\\bob]\r\n"
       "\"mine\"=\"Bob's\"\r\n\r\n",
-      platform.FileContents(bob_file));
-  EXPECT_EQ(std::nullopt, platform.FileContents(kBackup)) << "no shared copy";
-  EXPECT_FALSE(alice_before == alice_registry);
-  EXPECT_FALSE(bob_before == bob_registry);
+      platform.FileContents(copy(bob, 1)));
+  EXPECT_EQ(std::nullopt, platform.FileContents(copy(bob, 2))) << "Bob's table was unchanged";
 }
 
 // Under code page 932 a text is written by character: the second byte of

@@ -140,7 +140,9 @@ class FakeRegistry : public Registry {
     return false;
   }
 
-  std::string Owner() override { return platform_.registry_owner; }
+  std::vector<std::string> Owner() override { return platform_.registry_owner; }
+
+  std::string CopiesDir() override { return platform_.registry_copies_dir; }
 
   bool Flush() override { return !platform_.Record(Op::kRegFlush); }
 
@@ -388,6 +390,7 @@ class FakePlatform::FakeFiles : public FilePrimitives {
 FakePlatform::FakePlatform() : Platform(std::make_unique<FakeFiles>(*this)) {
   AddDrive("C:");
   AddDirectory("C:\\DIST");
+  AddDirectory("C:\\PROFILE");
 }
 
 void FakePlatform::AddDrive(const std::string& drive) {

@@ -98,8 +98,8 @@ class FakePlatform : public Platform {
   /// The date every file gets that is written without one.
   static constexpr std::uint32_t kNow = (46u << 9 | 6u << 5 | 1u) << 16 | (12u << 11);
 
-  /// A machine with a C: drive and the distribution directory C:\DIST, the
-  /// current directory.
+  /// A machine with a C: drive, the distribution directory C:\DIST, the
+  /// current directory, and the user's profile directory C:\PROFILE.
   FakePlatform();
   ~FakePlatform() override;
   FakePlatform(const FakePlatform&) = delete;
@@ -216,7 +216,10 @@ class FakePlatform : public Platform {
   RegistryTree registry;
   /// Whose registry it is (Registry::Owner); none by default, as on
   /// Windows 9x with nobody logged on.
-  std::string registry_owner;
+  std::vector<std::string> registry_owner;
+  /// Where copies of the registry are kept (Registry::CopiesDir): the
+  /// user's profile directory, which the fake makes; empty for none.
+  std::string registry_copies_dir = "C:\\PROFILE";
   /// All bytes written to standard output.
   std::string Transcript() const;
   /// Makes the fake the machine of a later run: its files and registry stay,

@@ -81,6 +81,7 @@ class StoreRegistry : public Registry {
     if (store_path.empty() || !MakeDirectories(DirectoryOf(store_path))) return;
     // No lock of its own: the run lock (LockStore, held by the platform for
     // the whole run) keeps every other installer out of the store.
+    dir_ = DirectoryOf(store_path);
     path_ = ResolvedStore(store_path);
     tree_ = ReadStore(path_);
   }
@@ -126,16 +127,20 @@ class StoreRegistry : public Registry {
 
   bool WriteValue(const RegistryValue& value) override { return SetValue(value); }
 
-  // The whole store, written now; a later change writes it again when the
-  // object ends.
   // The store is the user's, in their home: named by the machine and the
   // user's number, as a login name may change.
-  std::string Owner() override {
+  std::vector<std::string> Owner() override {
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
-    return std::string(host) + "-uid" + std::to_string(getuid());
+    return {host, "uid" + std::to_string(getuid())};
   }
 
+  // Beside the store, in the directory made for it, which only its user
+  // writes when it was made here (mode 0700).
+  std::string CopiesDir() override { return tree_ ? dir_ : std::string(); }
+
+  // The whole store, written now; a later change writes it again when the
+  // object ends.
   bool Flush() override {
     if (!tree_) return false;
     if (!changed_) return true;
@@ -176,6 +181,7 @@ class StoreRegistry : public Registry {
 
   FilePrimitives& files_;
   PlacementRecord& record_;
+  std::string dir_;
   std::string path_;
   std::optional<RegistryTree> tree_;  // nothing: the store cannot be used
   std::optional<std::string> current_;

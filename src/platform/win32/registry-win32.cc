@@ -273,13 +273,25 @@ class Win32Registry : public Registry {
                           reinterpret_cast<const BYTE*>(value.data.c_str()), size) == ERROR_SUCCESS;
   }
 
-  std::string Owner() override {
+  std::vector<std::string> Owner() override {
     char computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
     DWORD size = sizeof computer;
     const std::string machine = GetComputerNameA(computer, &size) != 0 ? computer : "";
     std::string user = IsNt() ? UserSid() : std::string();
     if (user.empty()) user = LogonName();
-    return user.empty() ? std::string() : machine + "-" + user;
+    if (user.empty()) return {};
+    return {machine, user};
+  }
+
+  // NT: the user's profile directory, which only they (and administrators)
+  // may write. Windows 9x has no file security and, without user profiles,
+  // no directory of a user's own: there the Windows directory, where each
+  // user's copies carry their logon name.
+  std::string CopiesDir() override {
+    if (IsNt()) return ProfileDir();
+    char dir[MAX_PATH + 1] = {};
+    const UINT length = GetWindowsDirectoryA(dir, sizeof dir);
+    return length > 0 && length < sizeof dir ? std::string(dir, length) : std::string();
   }
 
   bool Flush() override {
@@ -318,6 +330,31 @@ class Win32Registry : public Registry {
     if (status != ERROR_SUCCESS) return false;
     name->assign(buffer.data(), length);
     return true;
+  }
+
+  // The profile directory of the process's user (GetUserProfileDirectoryA,
+  // userenv.dll, NT 4.0 and later); empty when it cannot be had. Looked up,
+  // as only NT has it.
+  static std::string ProfileDir() {
+    using OpenProcessTokenFunction = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
+    using ProfileDirFunction = BOOL(WINAPI*)(HANDLE, LPSTR, LPDWORD);
+    const HMODULE advapi = GetModuleHandleA("advapi32.dll");
+    const HMODULE userenv = LoadLibraryA("userenv.dll");
+    if (advapi == nullptr || userenv == nullptr) return "";
+    const auto open_token = reinterpret_cast<OpenProcessTokenFunction>(
+        reinterpret_cast<void*>(GetProcAddress(advapi, "OpenProcessToken")));
+    const auto profile_dir = reinterpret_cast<ProfileDirFunction>(
+        reinterpret_cast<void*>(GetProcAddress(userenv, "GetUserProfileDirectoryA")));
+    HANDLE token = nullptr;
+    if (open_token == nullptr || profile_dir == nullptr ||
+        open_token(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) {
+      return "";
+    }
+    char dir[MAX_PATH + 1] = {};
+    DWORD size = sizeof dir;
+    const BOOL read = profile_dir(token, dir, &size);
+    CloseHandle(token);
+    return read != 0 ? std::string(dir) : std::string();
   }
 
   // The logon name (GetUserNameA); empty when nobody logged on.

@@ -118,11 +118,17 @@ TEST_F(RegistryStoreTest, ADamagedStoreIsNeverWritten) {
   WriteWholeFile(store_, damaged);
   // It cannot be read either, so no copy of the old tree can be kept, and
   // the table cannot be written.
-  std::string name;
-  EXPECT_FALSE(SaveRegistryBackup(*platform_, kTree, InstallDir("tools"), &name));
+  {
+    const std::unique_ptr<Registry> registry = platform_->OpenRegistry();
+    std::string copy;
+    EXPECT_FALSE(SaveRegistryBackup(*platform_, *registry, kTree, &copy));
+    EXPECT_EQ(std::nullopt, platform_->FindEntry(copy)) << copy;
+  }
   EXPECT_THROW(WriteMountTable(*platform_, InstallDir("tools")), Failure);
   EXPECT_EQ(damaged, ReadWholeFile(store_));
-  EXPECT_FALSE(fs::exists(dir_.path() / "tools" / name));
+  EXPECT_EQ((std::vector<fs::path>{store_}),
+            std::vector<fs::path>(fs::directory_iterator(fs::path(store_).parent_path()), {}))
+      << "no copy beside the store";
 }
 
 // A run killed before its store was written leaves the old store as it
@@ -307,9 +313,10 @@ TEST_F(RegistryStoreTest, AStoreThatCannotBeReachedIsNoEmptyTree) {
     EXPECT_EQ(std::nullopt, RegistryBackupText(*registry, kTree, LeadBytes())) << c.name;
     EXPECT_FALSE(registry->StoreName().empty()) << c.name;
   }
-  std::string name;
-  EXPECT_FALSE(SaveRegistryBackup(*platform_, kTree, InstallDir("tools"), &name));
-  EXPECT_FALSE(fs::exists(dir_.path() / "tools" / name));
+  const std::unique_ptr<Registry> registry = platform_->OpenRegistry();
+  std::string copy;
+  EXPECT_FALSE(SaveRegistryBackup(*platform_, *registry, kTree, &copy));
+  EXPECT_EQ("", copy) << "no directory for copies";
 }
 
 // Installers take turns by the run lock, the only lock: the store takes
