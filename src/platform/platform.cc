@@ -97,7 +97,7 @@ bool Registry::WriteString(const std::string& name, const std::string& text) {
 
 bool RunRecord::Begin(const std::string& dir, const std::vector<std::string>& targets) {
   FilePrimitives& files = platform_.Files();
-  std::vector<std::string> placed = platform_.own_placed_files_;
+  std::vector<std::string> placed;
   for (const std::string& target : targets) placed.push_back(files.SystemPath(target));
   begun_ = platform_.Record().Begin(files.SystemPath(PlacementRecord::PathIn(dir)), placed);
   return begun_;

@@ -323,11 +323,6 @@ class Platform {
   virtual ProcessResult RunAndWait(const std::string& application,
                                    const std::string& command_line) = 0;
 
- protected:
-  /// Files the backend itself puts in place (the POSIX registry store), in
-  /// the system's form: the run's record covers them too.
-  std::vector<std::string> own_placed_files_;
-
  private:
   friend class RunRecord;
 

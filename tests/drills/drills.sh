@@ -84,9 +84,14 @@ killed_while_writing)
   settings_sections "$store" >"$work/registry"
   mount_table_export "$work/tools-final" >"$work/expected"
   expect_same "store after the kills" "$work/expected" "$work/registry"
+  # The user's copies of their tree stand beside it, each whole.
   beside=$(find "$(dirname "$store")" -mindepth 1 -maxdepth 1 ! -name HKEY_CURRENT_USER.reg \
-    ! -name HKEY_CURRENT_USER.reg.lock -printf '%f\n')
+    ! -name HKEY_CURRENT_USER.reg.lock ! -name 'registry-before-install.*.reg' -printf '%f\n')
   [ -z "$beside" ] || fail "left beside the store: $beside"
+  for copy in "$(dirname "$store")"/registry-before-install.*.reg; do
+    [ -e "$copy" ] || continue
+    [ "$(head -c 9 "$copy")" = $'REGEDIT4\r' ] || fail "a copy is not whole: $copy"
+  done
   ;;
 
 store_kept)
@@ -319,7 +324,9 @@ special_files)
   mkfifo "$store"
   run_bounded "FIFO as the store"
   expect_status "FIFO as the store" 1 "$status"
-  grep -q "^Failed to create key" "$work/out" || fail "the unusable store was not reported"
+  grep -qF "Unable to read the registry entries from $store" "$work/out" ||
+    fail "the unusable store was not reported"
+  expect_ending "Nothing was changed." "FIFO as the store"
   [ -p "$store" ] || fail "the FIFO in the store's place was replaced"
   ;;
 

@@ -22,19 +22,22 @@ transcript() {
 }
 
 ok="Completed OK"
-# saved_tree NAME: the one copy of the user's settings tree in the install
-# directory NAME, named after its owner; fails when there is not exactly
-# one, or the shared name is used.
+# saved_tree [N]: the user's copy number N (1 unless given) of their
+# settings tree, in the directory where their copies are kept, named after
+# its owner; fails when there is not exactly one.
 saved_tree() {
-  local found=("$(unix_dir "$1")"/registry-before-install*.reg)
+  local found=("$(copies_dir)"/registry-before-install.*."${1:-1}".reg)
   if [ ${#found[@]} -ne 1 ] || [ ! -f "${found[0]}" ]; then
-    fail "not one saved tree in $1: ${found[*]}"
+    fail "not one copy number ${1:-1} in $(copies_dir): ${found[*]}"
     return 1
   fi
-  case $(basename "${found[0]}") in
-  registry-before-install-*.reg) printf '%s' "${found[0]}" ;;
-  *) fail "the saved tree in $1 is not named after its owner: ${found[0]}"; return 1 ;;
-  esac
+  printf '%s' "${found[0]}"
+}
+# has_copy N: whether the user has a copy number N of their settings tree.
+has_copy() { compgen -G "$(copies_dir)/registry-before-install.*.$1.reg" >/dev/null; }
+# no_saved_tree: the user has no copy of their settings tree.
+no_saved_tree() {
+  [ -z "$(find "$(copies_dir)" -maxdepth 1 -name 'registry-before-install*' 2>/dev/null)" ]
 }
 failed="Unable to expand archive"
 
@@ -260,48 +263,131 @@ case_registry_old_tree() {
 }
 
 case_registry_backup() {
-  # The settings tree as it was before the first install is saved in the
-  # install directory, and importing that file brings it back whole; the
-  # console says nothing of it, and a later run keeps the file.
+  # Before the first install changes the settings tree, the tree is saved in
+  # a new copy where only the user writes, and importing that copy brings it
+  # back whole; the console says nothing of it. A later run that finds the
+  # table as it would write it changes nothing and saves nothing.
   seed_every_kind
   settings_state >"$work/before"
   run "$dist" "$(install_dir tools)"
   transcript tools "Install Complete" "base.bz2=$ok" "extra.bz2=$ok" >"$work/expected"
   expect_same transcript "$work/expected" "$work/out"
   expect_status "install over a saved tree" 0 "$status"
-  backup=$(saved_tree tools) || return
+  backup=$(saved_tree 1) || return
   [ "$(head -n 1 "$backup")" = $'REGEDIT4\r' ] || fail "the saved tree has no REGEDIT4 header"
   grep -q $'[^\r]$' "$backup" && fail "a line of the saved tree does not end in CR LF"
   grep -q 'Other' "$backup" && fail "a key beside the settings tree was saved"
+  [ -z "$(find "$(unix_dir tools)" -maxdepth 1 -name 'registry-before-install*')" ] ||
+    fail "a copy was written in the install directory"
   cp "$backup" "$work/saved.reg"
   registry_dump >"$work/registry"
   expected_registry "$(install_dir tools)" >"$work/expected"
   expect_same registry "$work/expected" "$work/registry"
 
-  # A later run, however the registry has changed since, keeps the file.
+  # A later run with the table in place leaves the tree and the copy alone.
   restore_archives
   run "$dist" "$(install_dir tools)"
   expect_status "second install" 0 "$status"
   cmp -s "$work/saved.reg" "$backup" || fail "a later run changed the saved tree"
+  ! has_copy 2 || fail "an unchanged tree was saved again"
 
-  restore_from tools
+  restore_from 1
   settings_state >"$work/after"
   expect_same "the restored tree" "$work/before" "$work/after"
   outside_key_kept || fail "a key outside the settings tree was lost"
 
-  # Without a tree before the install, the file says so, and importing it
+  # Without a tree before the install, the copy says so, and importing it
   # changes nothing.
   clear_registry
   [ "$platform" = wine ] || rm -f "$store"
   restore_archives
   run "$dist" "$(install_dir fresh)"
   expect_status "install without a tree" 0 "$status"
-  backup=$(saved_tree fresh) || return
+  backup=$(saved_tree 2) || return
   crlf REGEDIT4 "" "; HKEY_CURRENT_USER\\$settings_tree did not exist before the install: to restore, delete that key." \
     >"$work/expected"
   expect_same "the saved absence" "$work/expected" "$backup"
-  restore_from fresh
+  restore_from 2
   tree_absent || fail "importing the saved absence made a key"
+}
+
+case_own_mount_kept() {
+  # A mount the user adds beside the table stays while the table is the one
+  # the run writes; a change of install directory saves it first, in a copy
+  # after the first, which keeps the tree from before the first install.
+  seed_old_tree
+  run "$dist" "$(install_dir tools)"
+  expect_status "first install" 0 "$status"
+  add_own_mount
+  settings_state >"$work/with-own"
+  restore_archives
+  run "$dist" "$(install_dir tools)"
+  expect_status "install with the user's own mount" 0 "$status"
+  settings_state >"$work/registry"
+  expect_same "registry with the user's own mount" "$work/with-own" "$work/registry"
+  ! has_copy 2 || fail "an unchanged table was saved again"
+
+  restore_archives
+  run "$dist" "$(install_dir other)"
+  expect_status "install elsewhere" 0 "$status"
+  backup=$(saved_tree 2) || return
+  grep -qF '/data' "$backup" || fail "the user's own mount was not saved before the change"
+  grep -qF 'top' "$(saved_tree 1)" || fail "the first copy no longer holds the tree from before"
+  restore_from 2
+  settings_state >"$work/registry"
+  expect_same "the tree restored from the newest copy" "$work/with-own" "$work/registry"
+}
+
+case_planted_copy() {
+  # Whatever stands at a copy's name is never taken for a copy: the run saves
+  # the tree in a file of its own, at the next free number, and leaves the
+  # other as it was.
+  seed_old_tree
+  run "$dist" "$(install_dir tools)"
+  expect_status "first install" 0 "$status"
+  local first
+  first=$(saved_tree 1) || return
+  plant_copy "${first%.1.reg}.2.reg"
+  add_own_mount
+  settings_state >"$work/before"
+  restore_archives
+  run "$dist" "$(install_dir other)"
+  expect_status "install beside a planted copy" 0 "$status"
+  planted_copy_kept "${first%.1.reg}.2.reg" || fail "the file planted at a copy's name was changed"
+  restore_from 3
+  settings_state >"$work/after"
+  expect_same "the tree restored from the run's own copy" "$work/before" "$work/after"
+}
+
+case_locked_down_user() {
+  # A user who cannot write the install directory, on a machine installed
+  # by another: their run gives them the mount table, saves their tree
+  # beside their own store, and writes nothing in the install directory.
+  run "$dist" "$(install_dir tools)"
+  expect_status "the administrator's install" 0 "$status"
+  chmod 0755 "$work"
+  chmod -R a+rX "$dist" "$(unix_dir tools)"
+  local home="$work/locked-home" before after
+  mkdir -p "$home/.config/pendrake"
+  crlf REGEDIT4 "" "[HKEY_CURRENT_USER\\$settings_tree]" '"top"="mine"' "" \
+    >"$home/.config/pendrake/HKEY_CURRENT_USER.reg"
+  chown -R 65534:65534 "$home"
+  before=$(cd "$(unix_dir tools)" && find . -printf '%y %m %s %T@ %p\n' | LC_ALL=C sort)
+  status=0
+  (cd "$dist" && HOME="$home" XDG_CONFIG_HOME='' setpriv --reuid=65534 --regid=65534 \
+    --clear-groups "$dist/install.exe" "$(install_dir tools)" </dev/null >"$work/out" 2>&1) ||
+    status=$?
+  expect_status "the locked-down user's run" 0 "$status"
+  grep -qF "pendrake is installed in $(install_dir tools): nothing new to install." "$work/out" ||
+    fail "the locked-down user's run ended otherwise: $(tail -n 2 "$work/out")"
+  after=$(cd "$(unix_dir tools)" && find . -printf '%y %m %s %T@ %p\n' | LC_ALL=C sort)
+  [ "$before" = "$after" ] || fail "the locked-down user's run changed the install directory"
+  local copies=("$home/.config/pendrake"/registry-before-install.*.1.reg)
+  [ -f "${copies[0]}" ] || fail "the locked-down user's tree was not saved beside their store"
+  grep -qF '"top"="mine"' "${copies[0]}" || fail "the copy does not hold the user's tree"
+  [ "$(stat -c %u "${copies[0]}")" = 65534 ] || fail "the copy is not the user's own"
+  grep -qF "$(install_dir tools)" "$home/.config/pendrake/HKEY_CURRENT_USER.reg" ||
+    fail "the locked-down user got no mount table"
 }
 
 case_registry_refused() {
@@ -322,8 +408,7 @@ case_registry_refused() {
       crlf "Unable to read the registry entries from $XDG_CONFIG_HOME/pendrake/HKEY_CURRENT_USER.reg" \
         "Nothing was changed."
     } >"$work/expected"
-    [ -z "$(find "$(unix_dir tools)" -maxdepth 1 -name 'registry-before-install*')" ] ||
-      fail "a tree was saved from a store that cannot be read"
+    no_saved_tree || fail "a tree was saved from a store that cannot be read"
   fi
   without_address "$work/out" >"$work/report"
   expect_same transcript "$work/expected" "$work/report"
@@ -438,8 +523,7 @@ case_started_elsewhere() {
   {
     banner
     crlf "Found the following archives:" "  base.bz2" "  extra.bz2" "  old.bz2" "" \
-      "old.bz2 is a directory, not a file" \
-      "Run install from the directory that holds the install files." "Nothing was changed."
+      "old.bz2 is a directory, not a file" "Nothing was changed."
   } >"$work/expected"
   expect_same "transcript with a directory archive" "$work/expected" "$work/out"
   expect_status "directory archive" 1 "$status"
@@ -457,8 +541,7 @@ case_install_dir_forms() {
     run "$dist" "$typed"
     {
       banner
-      crlf "Found the following archives:" "  base.bz2" "  extra.bz2" "" \
-        "Unable to install to $typed: name the directory plainly, such as C:\\TOOLS" \
+      crlf "Unable to install to $typed: name the directory plainly, such as C:\\TOOLS" \
         "Nothing was changed."
     } >"$work/expected"
     expect_same "transcript for '$typed'" "$work/expected" "$work/out"
@@ -503,13 +586,12 @@ case_unreachable_store() {
   } >"$work/expected"
   expect_same transcript "$work/expected" "$work/out"
   expect_status "no home" 1 "$status"
-  [ -z "$(find "$(unix_dir tools)" -maxdepth 1 -name 'registry-before-install*')" ] ||
-    fail "a tree was saved from a store that cannot be read"
+  no_saved_tree || fail "a tree was saved from a store that cannot be read"
   expect_file "$dist/base.bz2"
 
   run "$dist" "$(install_dir tools)"
   expect_status "with the store" 0 "$status"
-  backup=$(saved_tree tools) || return
+  backup=$(saved_tree 1) || return
   grep -q '"top"="old"' "$backup" || fail "the user's tree was not saved"
 }
 

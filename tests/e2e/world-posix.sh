@@ -48,14 +48,25 @@ seed_every_kind() {
 # settings_state: the settings tree as a reader written apart from the
 # program reads the store; fails when the store does not parse.
 settings_state() { "$store_read" "$store" "$settings_tree"; }
-# restore_from NAME: what a user does to restore the tree saved in the
-# install directory NAME: the key deleted by hand, then the file imported,
-# both as sections of the store.
+# copies_dir: where the user's copies of their settings tree are kept:
+# beside their store.
+copies_dir() { printf '%s' "$XDG_CONFIG_HOME/pendrake"; }
+# restore_from N: what a user does to restore the tree saved in their copy
+# number N: the key deleted by hand, then the file imported, both as
+# sections of the store.
 restore_from() {
   local saved
   saved=$(saved_tree "$1") || return
   { crlf "[-HKEY_CURRENT_USER\\$settings_tree]" ""; tail -n +2 "$saved"; } >>"$store"
 }
+# add_own_mount: the user's own mount beside the table: D:\DATA as /data.
+add_own_mount() {
+  crlf "[HKEY_CURRENT_USER\\$settings_tree\\b15.0\\mounts\\05]" '"native"="D:\\DATA"' \
+    '"unix"="/data"' "" >>"$store"
+}
+# plant_copy PATH: another user's link at a copy's name, naming nothing.
+plant_copy() { ln -s "$work/planted-target" "$1"; }
+planted_copy_kept() { [ -L "$1" ] && [ ! -e "$work/planted-target" ]; }
 # tree_absent: the store parses and holds no settings tree. A store that
 # does not parse is no proof of absence: it fails, and says so.
 tree_absent() {

@@ -53,15 +53,37 @@ seed_every_kind() {
   reg add 'HKCU\Software\Cygnus Solutions\Other' /v keep /d yes /f >/dev/null
 }
 settings_state() { reg query "HKCU\\$settings_tree" /s 2>&1; }
-# restore_from NAME: the key deleted by hand, then the file saved in the
-# install directory NAME imported with regedit, as the README tells a user.
+# copies_win_dir: where the user's copies of their settings tree are kept:
+# their profile directory, or the Windows directory on Windows 95.
+copies_win_dir() {
+  case ${PENDRAKE_WINE_VERSION:-} in
+  win95) printf 'C:\\windows' ;;
+  *) "$wine" cmd /c 'echo %USERPROFILE%' </dev/null 2>/dev/null | tr -d '\r' ;;
+  esac
+}
+copies_dir() { "$wine" winepath -u "$(copies_win_dir)" </dev/null 2>/dev/null | sed 's:/$::'; }
+# Each case starts without copies: the prefix is shared by the cases.
+rm -f "$(copies_dir)"/registry-before-install*.reg
+# restore_from N: the key deleted by hand, then the user's copy number N
+# imported with regedit, as the README tells a user.
 restore_from() {
   reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true
   local saved
   saved=$(saved_tree "$1") || return
-  "$wine" regedit /s "$(install_dir "$1")\\$(basename "$saved")" </dev/null >/dev/null 2>&1 ||
+  "$wine" regedit /s "$(copies_win_dir)\\$(basename "$saved")" </dev/null >/dev/null 2>&1 ||
     fail "regedit refused the saved tree"
 }
+# add_own_mount: the user's own mount beside the table: D:\DATA as /data.
+add_own_mount() {
+  reg add "HKCU\\$settings_tree\\b15.0\\mounts\\05" /v native /d 'D:\DATA' /f >/dev/null
+  reg add "HKCU\\$settings_tree\\b15.0\\mounts\\05" /v unix /d /data /f >/dev/null
+}
+# plant_copy PATH: a REGEDIT4 file someone else wrote at a copy's name.
+plant_copy() {
+  crlf REGEDIT4 "" '[HKEY_CURRENT_USER\Software\Planted]' '"Run"="evil.exe"' "" >"$1"
+  cp "$1" "$work/planted"
+}
+planted_copy_kept() { cmp -s "$1" "$work/planted"; }
 tree_absent() { ! reg query "HKCU\\$settings_tree" >/dev/null 2>&1; }
 # The prefix's registry is shared by the cases, one at a time.
 clear_registry() { reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true; }

@@ -58,9 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   {
     pendrake::PosixFiles files;
-    pendrake::PlacementRecord record(files);
-    std::unique_ptr<pendrake::Registry> registry =
-        pendrake::OpenRegistryStore(store, files, record);
+    std::unique_ptr<pendrake::Registry> registry = pendrake::OpenRegistryStore(store, files);
     if (registry->CreateKey("Software\\x") || registry->WriteString("v", "x") ||
         registry->DeleteTree("Software")) {
       std::abort();

@@ -103,7 +103,6 @@ class PosixPlatform : public Platform {
         argv_(std::move(argv)),
         store_path_(std::move(store_path)) {
     // The store is put in place as the install's files are.
-    if (!store_path_.empty()) own_placed_files_.push_back(RegistryStoreFile(store_path_));
   }
 
   std::string CommandLine() override { return JoinCommandLine(argv_); }
@@ -273,7 +272,7 @@ class PosixPlatform : public Platform {
   }
 
   std::unique_ptr<Registry> OpenRegistry() override {
-    return OpenRegistryStore(store_path_, Files(), Record());
+    return OpenRegistryStore(store_path_, Files());
   }
 
   ProcessResult RunAndWait(const std::string& application,

@@ -69,12 +69,12 @@ std::optional<RegistryTree> ReadStore(const std::string& path) {
 
 class StoreRegistry : public Registry {
  public:
-  StoreRegistry(const std::string& store_path, FilePrimitives& files, PlacementRecord& record)
+  StoreRegistry(const std::string& store_path, FilePrimitives& files)
       // Where neither XDG_CONFIG_HOME nor HOME is set, the store has no
       // name: its place is named as the user would set it.
       : Registry(store_path.empty() ? "$HOME/.config/pendrake/HKEY_CURRENT_USER.reg" : store_path),
         files_(files),
-        record_(record) {
+        record_(files) {
     // A store that cannot be reached (no home, a directory that cannot be
     // made, a file where its directory would be) is no empty hive: every
     // read of it fails, and so every change.
@@ -83,11 +83,17 @@ class StoreRegistry : public Registry {
     // the whole run) keeps every other installer out of the store.
     dir_ = DirectoryOf(store_path);
     path_ = ResolvedStore(store_path);
+    // The store's temporaries are the user's: recorded in a record of the
+    // user's own, beside the store, never in the install directory, which
+    // the user may not write. What a killed run recorded there is tidied
+    // first; a file there that is no record of ours leaves the store alone.
+    if (!record_.Begin(files_.SystemPath(PlacementRecord::PathIn(dir_)), {path_})) return;
     tree_ = ReadStore(path_);
   }
 
   ~StoreRegistry() override {
     if (changed_) Write();
+    record_.End();
   }
 
   StoreRegistry(const StoreRegistry&) = delete;
@@ -180,7 +186,7 @@ class StoreRegistry : public Registry {
   }
 
   FilePrimitives& files_;
-  PlacementRecord& record_;
+  PlacementRecord record_;
   std::string dir_;
   std::string path_;
   std::optional<RegistryTree> tree_;  // nothing: the store cannot be used
@@ -235,9 +241,8 @@ std::optional<RegistryTree> ReadRegistryStore(const std::string& store_path) {
   return ReadStore(ResolvedStore(store_path));
 }
 
-std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path, FilePrimitives& files,
-                                            PlacementRecord& record) {
-  return std::make_unique<StoreRegistry>(store_path, files, record);
+std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path, FilePrimitives& files) {
+  return std::make_unique<StoreRegistry>(store_path, files);
 }
 
 }  // namespace pendrake

@@ -35,11 +35,11 @@ FileDescriptor LockStore(const std::string& store_path, std::uint32_t wait_milli
 /// lock of its own: installers take turns by the run lock (LockStore),
 /// which the platform holds for the whole run. The store is read once;
 /// changes are kept in memory, and the whole store is written (PutInPlace,
-/// with `files` and `record`) by Flush and, when anything changed after it,
+/// with `files` and a record of the store's own in its directory, where
+/// only the user writes) by Flush and, when anything changed after it,
 /// at the object's end. A store that does not parse, or is no regular file,
 /// is never written: every operation on it fails.
-std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path, FilePrimitives& files,
-                                            PlacementRecord& record);
+std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path, FilePrimitives& files);
 
 /// The file the store's path stands for, as a registry object writes it: a
 /// symbolic link's target.

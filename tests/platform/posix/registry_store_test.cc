@@ -73,13 +73,12 @@ class RegistryStoreTest : public testing::Test {
     return names;
   }
 
-  std::unique_ptr<Registry> Open() { return OpenRegistryStore(store_, files_, record_); }
+  std::unique_ptr<Registry> Open() { return OpenRegistryStore(store_, files_); }
 
   ScopedTempDir dir_;
   std::string store_;
   std::unique_ptr<Platform> platform_;
   PosixFiles files_;
-  PlacementRecord record_{files_};
 };
 
 TEST_F(RegistryStoreTest, AFirstInstallWritesTheTableAsAnExport) {
@@ -265,10 +264,12 @@ TEST_F(RegistryStoreTest, AWriteThatFailsFailsTheFlushAndKeepsTheOldStore) {
   const std::string before = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\r\n";
   WriteWholeFile(store_, before);
   FullDisk full;
-  PlacementRecord record(full);
-  std::unique_ptr<Registry> registry = OpenRegistryStore(store_, full, record);
+  std::unique_ptr<Registry> registry = OpenRegistryStore(store_, full);
   ASSERT_TRUE(registry->CreateKey("Software\\Mine"));
   EXPECT_FALSE(registry->Flush());
+  EXPECT_EQ(before, ReadWholeFile(store_));
+  // The store's own record goes with the registry object.
+  registry.reset();
   EXPECT_EQ(before, ReadWholeFile(store_));
   EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.reg"}), FilesBesideTheStore());
 }
@@ -304,7 +305,7 @@ TEST_F(RegistryStoreTest, AStoreThatCannotBeReachedIsNoEmptyTree) {
   };
   for (const auto& c : cases) {
     const std::string store = c.store();
-    const std::unique_ptr<Registry> registry = OpenRegistryStore(store, files_, record_);
+    const std::unique_ptr<Registry> registry = OpenRegistryStore(store, files_);
     std::vector<RegistryValue> values;
     std::vector<std::string> names;
     EXPECT_EQ(KeyRead::kFailed, registry->ListValues(kTree, &values)) << c.name;
