@@ -21,9 +21,9 @@ std::string ToolsBinDir(const std::string& install_dir);
 
 /// Every file a run into `install_dir` (its full form) puts in place, by
 /// PutBytesInPlace or CopyFile, spelled as it is passed there. A step that
-/// puts another file in place adds it here; the backend adds its own (the
-/// POSIX registry store). The copies of a user's settings tree are no
-/// such files: each is made new where only that user writes.
+/// puts another file in place adds it here. What is the user's own (the
+/// POSIX registry store, the copies of a user's settings tree) is kept
+/// where only that user writes, and never here.
 std::vector<std::string> PlacedFiles(const std::string& install_dir, const LeadBytes& lead);
 
 }  // namespace pendrake

@@ -343,8 +343,9 @@ class RunRecord {
 
   /// Begins the record in the directory `dir`, for a run that puts files in
   /// place at `targets` (by PutBytesInPlace and CopyFile, spelled as it
-  /// passes them there); the backend adds its own (the POSIX registry
-  /// store). Only the names beside those can be recorded, and only they are
+  /// passes them there). What is the user's own (the POSIX registry store,
+  /// the copies of a user's tree) is never recorded here, so that a user
+  /// needs no rights to `dir`. Only the names beside those can be recorded, and only they are
   /// tidied: what a killed run recorded of them is tidied first, and nothing
   /// else is ever touched. False, changing nothing, when a file of the
   /// record's name is not this program's record.
