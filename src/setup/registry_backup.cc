@@ -55,7 +55,9 @@ unsigned CopyNumber(const std::string& name, const std::string& prefix) {
       digits.find_first_not_of("0123456789") != std::string::npos) {
     return 0;
   }
-  return static_cast<unsigned>(std::stoul(digits));
+  unsigned number = 0;
+  for (char digit : digits) number = number * 10 + static_cast<unsigned>(digit - '0');
+  return number;
 }
 
 // The number after every copy of the owner's in `dir`, by a search of

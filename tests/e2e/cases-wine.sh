@@ -428,7 +428,7 @@ case_saved_tree_code_pages() {
     "C.UTF-8|name_"$'\xce\xa9'"=x|refused"
     "ja_JP.UTF-8|latin=caf"$'\xc3\xa9'"|refused"
   )
-  local n=0
+  local n=0 copies=0
   for row in "${rows[@]}"; do
     n=$((n + 1))
     IFS='|' read -r -a fields <<<"$row"
@@ -455,24 +455,24 @@ case_saved_tree_code_pages() {
     saved)
       expect_status "row $n ($locale)" 0 "$status"
       tail -n 1 "$work/out" | grep -q 'Install Complete' || fail "row $n: $(tail -n 3 "$work/out")"
-      restore_from "row$n"
+      copies=$((copies + 1))
+      restore_from "$copies"
       reg query "HKCU\\$settings_tree" /s >"$work/after" 2>&1
       expect_same "row $n ($locale): the restored tree" "$work/before" "$work/after"
       ;;
     refused)
       expect_status "row $n ($locale)" 1 "$status"
       saved=$(tr -d '\r' <"$work/out" |
-        sed -n 's/^Unable to save the registry entries to .*\\\(registry-before-install-[^\\]*\.reg\)$/\1/p')
+        sed -n 's/^Unable to save the registry entries to .*\\\(registry-before-install\.[^\\]*\.reg\)$/\1/p')
       [ -n "$saved" ] || fail "row $n: no line for the tree that cannot be saved: $(cat "$work/out")"
       crlf "Creating Registry Entries..." \
-        "Unable to save the registry entries to $(install_dir "row$n")\\$saved" \
+        "Unable to save the registry entries to $(copies_win_dir)\\$saved" \
         "Nothing was changed." >"$work/expected"
       tail -n 3 "$work/out" | iconv -f CP1252 -t UTF-8 >"$work/ending"
       expect_same "row $n: the ending" "$work/expected" "$work/ending"
       reg query "HKCU\\$settings_tree" /s >"$work/after" 2>&1
       expect_same "row $n ($locale): the tree left as it was" "$work/before" "$work/after"
-      [ -z "$(find "$(unix_dir "row$n")" -name 'registry-before-install*' 2>/dev/null)" ] ||
-        fail "row $n: a saved tree was left"
+      ! has_copy $((copies + 1)) || fail "row $n: a copy of a tree that cannot be saved was left"
       ;;
     esac
   done
