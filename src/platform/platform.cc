@@ -98,6 +98,7 @@ bool Registry::WriteString(const std::string& name, const std::string& text) {
 bool RunRecord::Begin(const std::string& dir, const std::vector<std::string>& targets) {
   FilePrimitives& files = platform_.Files();
   std::vector<std::string> placed;
+  placed.reserve(targets.size());
   for (const std::string& target : targets) placed.push_back(files.SystemPath(target));
   begun_ = platform_.Record().Begin(files.SystemPath(PlacementRecord::PathIn(dir)), placed);
   return begun_;
