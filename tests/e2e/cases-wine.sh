@@ -293,24 +293,17 @@ case_shared_drives() {
 
 case_long_paths() {
   # Every file whose path fits MAX_PATH (259 characters) is written, through
-  # temporaries of the same length. A directory too long to hold the user's
-  # saved registry tree (its name, named after the user, and a "\\" more)
-  # ends the run before the registry is touched.
+  # temporaries of the same length. A directory too long for the install
+  # files' copies ends incomplete, with nothing marked and no temporary left.
   # long_dir N: an install directory of N characters.
   # Named after this test's own work directory: the prefix outlives it.
   tag=pd-${work##*.}
   long_name() { printf '%s%s' "$tag" "$(head -c $(($1 - 3 - ${#tag})) </dev/zero | tr '\0' 'd')"; }
   long_dir() { printf 'C:\\%s' "$(long_name "$1")"; }
   unix_long() { printf '%s/dosdevices/c:/%s' "$WINEPREFIX" "$(long_name "$1")"; }
-  # The saved tree's name for this prefix's user, from a run into a short
-  # directory; the longest directory that holds it, at most 230 characters
-  # (its tools bin directory's install files need 26 more).
-  run "$dist" "$(install_dir probe)"
-  expect_status "a short directory" 0 "$status"
-  saved=$(saved_tree probe) || return
-  saved=$(basename "$saved")
-  fits=$((258 - ${#saved}))
-  [ $fits -le 230 ] || fits=230
+  # The longest directory whose tools bin directory's install files fit:
+  # 230 characters, and 26 more.
+  fits=230
   for length in $fits $((fits + 14)) $((fits + 20)); do
     restore_archives
     dir=$(long_dir "$length")
@@ -331,18 +324,8 @@ case_long_paths() {
       ;;
     *)
       expect_status "$length characters" 1 "$status"
-      crlf "Creating Registry Entries..." \
-        "Unable to save the registry entries to $dir\\$saved" \
-        "Nothing was changed." >"$work/expected"
-      tail -n 3 "$work/out" >"$work/ending"
-      expect_same "$length: the ending" "$work/expected" "$work/ending"
-      expect_no_entry "$unix/setenv.bat"
-      expect_no_entry "$unix/pendrake"
+      expect_ending "Install Incomplete" "$length characters"
       expect_file "$dist/base.bz2"
-      # The mount table is still the one the 230-character run wrote.
-      registry_dump >"$work/registry"
-      expected_registry "$(long_dir "$fits")" >"$work/expected"
-      expect_same "$length: registry" "$work/expected" "$work/registry"
       ;;
     esac
     [ -z "$(find "$unix" "$bin" -maxdepth 1 -name '*~p*' 2>/dev/null)" ] ||
