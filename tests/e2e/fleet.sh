@@ -291,17 +291,21 @@ for machine in m1 m2; do
     "$prefix/drive_c/users/second" 2>/dev/null || true
   USER=second on "$machine" "$wine" reg add "HKCU\\$settings_tree\\b14.0" /v owner /d second /f \
     </dev/null >/dev/null 2>&1 || fail "$machine: the second user's old tree could not be made"
-  saved_before=$(cd "$prefix/dosdevices/c:/TOOLS" && sha256sum ./*.reg)
+  saved_before=$(find "$prefix/drive_c" -name 'registry-before-install*.reg' ! -path '*/TOOLS/*' \
+    -exec sha256sum {} +)
   USER=second logon "$machine" 4
   check "$machine" 4 "$work/expected.second"
-  # The second user's saved tree is a file of its own, beside the first
-  # user's, which stays as it was.
-  (cd "$prefix/dosdevices/c:/TOOLS" && printf '%s\n' "$saved_before" | sha256sum -c --quiet) ||
+  # The second user's tree is saved in a copy of its own, in a profile, and
+  # the first user's copies stay as they were; nothing is saved in C:\TOOLS.
+  [ -z "$saved_before" ] || printf '%s\n' "$saved_before" | sha256sum -c --quiet ||
     fail "$machine: the first user's saved tree changed"
-  grep -l '"owner"="second"' "$prefix/dosdevices/c:/TOOLS/"*.reg >/dev/null 2>&1 ||
+  find "$prefix/drive_c" -name 'registry-before-install*.reg' -exec grep -l '"owner"="second"' {} + \
+    >/dev/null 2>&1 ||
     fail "$machine: no saved tree holds the second user's old settings"
-  [ "$(grep -l '"owner"="second"' "$prefix/dosdevices/c:/TOOLS/"*.reg 2>/dev/null | wc -l)" -le 1 ] ||
-    fail "$machine: the second user's old settings are in more than one file"
+  [ "$(find "$prefix/drive_c" -name 'registry-before-install*.reg' \
+    -exec grep -l '"owner"="second"' {} + 2>/dev/null | wc -l)" -le 1 ] || fail "$machine: the second user's old settings are in more than one file"
+  [ -z "$(find "$prefix/dosdevices/c:/TOOLS" -maxdepth 1 -name 'registry-before-install*')" ] ||
+    fail "$machine: a copy was saved in the install directory"
   USER=second logon "$machine" 5
   check "$machine" 5 "$work/expected.nothing"
   on "$machine" "$wineserver" -k >/dev/null 2>&1 || true
