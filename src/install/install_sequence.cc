@@ -239,7 +239,8 @@ bool BeginRecord(Run& run) {
 
 // The user's mount table, their old settings tree saved first.
 bool WriteRegistryEntries(Run& run) {
-  return CreateRegistryEntries(run.console, run.platform, run.full_dir);
+  run.console.WriteLine(kRegistryEntriesLine);
+  return GiveMountTable(run.console, run.platform, run.full_dir);
 }
 
 // The run goes on without setenv.bat, but is not complete: the user would be told to run a script

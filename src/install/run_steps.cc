@@ -33,11 +33,11 @@ bool BeginRunRecord(Console& console, Platform& platform, RunRecord& record,
   return false;
 }
 
-bool CreateRegistryEntries(Console& console, Platform& platform, const std::string& full_dir) {
-  console.WriteLine("Creating Registry Entries...");
-  // A table that is there already, exactly, stays, with whatever the user
-  // keeps beside it: nothing is deleted, rewritten or saved.
-  if (HasMountTable(platform, full_dir)) return true;
+bool GiveMountTable(Console& console, Platform& platform, const std::string& full_dir) {
+  return HasMountTable(platform, full_dir) || ReplaceMountTable(console, platform, full_dir);
+}
+
+bool ReplaceMountTable(Console& console, Platform& platform, const std::string& full_dir) {
   // What the mount table replaces can be put back: the tree as it is now is
   // saved first, in a copy made and checked now. Without it the tree stays.
   std::string line;

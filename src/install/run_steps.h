@@ -21,12 +21,20 @@ inline constexpr char kNothingChanged[] = "Nothing was changed.";
 bool BeginRunRecord(Console& console, Platform& platform, RunRecord& record,
                     const std::string& InstallDir, const std::string& full_dir);
 
-/// "Creating Registry Entries...": unless the current user's registry holds
-/// the mount table for `full_dir` exactly, the settings tree is saved as it
-/// is now, in a copy made and checked now, then replaced by that table.
-/// False, with its lines printed and the tree left as it was, when the tree
-/// could not be saved exactly.
-bool CreateRegistryEntries(Console& console, Platform& platform, const std::string& full_dir);
+/// The line of the step that gives the user the mount table.
+inline constexpr char kRegistryEntriesLine[] = "Creating Registry Entries...";
+
+/// The current user's settings tree, which does not hold the mount table
+/// for `full_dir` (HasMountTable), saved as it is now, in a copy made and
+/// checked now, then replaced by that table. False, with its lines printed
+/// and the tree left as it was, when the tree could not be saved exactly.
+bool ReplaceMountTable(Console& console, Platform& platform, const std::string& full_dir);
+
+/// The current user's mount table for `full_dir`: a table that is there
+/// already, exactly, stays, with whatever the user keeps beside it (nothing
+/// is deleted, rewritten or saved); any other tree is replaced
+/// (ReplaceMountTable). False as ReplaceMountTable is.
+bool GiveMountTable(Console& console, Platform& platform, const std::string& full_dir);
 
 }  // namespace pendrake
 

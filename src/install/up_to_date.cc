@@ -12,8 +12,10 @@ int EndInstalledAlready(Console& console, Platform& platform, const std::string&
   // nothing is written there: the user's part needs no rights to it.
   RunRecord record(platform);
   if (!BeginRunRecord(console, platform, record, InstallDir, full_dir)) return 1;
-  if (!HasMountTable(platform, full_dir) && !CreateRegistryEntries(console, platform, full_dir)) {
-    return 1;
+  // The table, when this user lacks it; a user who has it gets nothing.
+  if (!HasMountTable(platform, full_dir)) {
+    console.WriteLine(kRegistryEntriesLine);
+    if (!ReplaceMountTable(console, platform, full_dir)) return 1;
   }
   console.WriteLine("pendrake is installed in " + InstallDir + ": nothing new to install.");
   return 0;

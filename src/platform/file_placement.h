@@ -111,7 +111,8 @@ class FilePrimitives {
   /// Makes the new file `path`, never over an existing entry, holding what
   /// `produce` gives, and puts it on disk. Where files have modes and
   /// owners, it takes those of the file `model` when there is one (`model`
-  /// may be empty).
+  /// may be empty). A file it made but could not fill is removed: when it
+  /// fails, nothing of its making is left.
   virtual bool WriteNewFrom(const std::string& path, const Produce& produce,
                             const std::string& model) = 0;
   /// WriteNewFrom with the bytes at hand.

@@ -60,12 +60,7 @@ bool Platform::WriteNewFile(const std::string& path, const std::string& bytes) {
   const auto produce = [&](const std::function<void(std::string_view)>& write) { write(bytes); };
   const WholeResult whole = files.WriteWholeFrom(target, produce, std::string());
   if (whole == WholeResult::kFailed) return false;
-  if (whole == WholeResult::kCannot && !files.WriteNew(target, bytes, std::string())) {
-    // Nothing stood at the name a moment ago: what stands there now is
-    // this call's own file, cut short.
-    if (files.Inspect(target) == PlaceEntry::kFile) files.Remove(target);
-    return false;
-  }
+  if (whole == WholeResult::kCannot && !files.WriteNew(target, bytes, std::string())) return false;
   files.SyncDirectory(target);
   return true;
 }
@@ -86,9 +81,7 @@ PlacementRecord& Platform::Record() {
 }
 
 bool Registry::WriteInteger(const std::string& name, std::uint32_t value) {
-  std::string bytes;
-  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
-  return WriteValue(RegistryValue{name, kRegDword, bytes});
+  return WriteValue(DwordValue(name, value));
 }
 
 bool Registry::WriteString(const std::string& name, const std::string& text) {

@@ -23,6 +23,14 @@ struct RegistryValue {
   }
 };
 
+/// A REG_DWORD value as the registry holds it: four bytes, least
+/// significant first.
+inline RegistryValue DwordValue(const std::string& name, std::uint32_t number) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(number >> (8 * i) & 0xFF);
+  return RegistryValue{name, kRegDword, bytes};
+}
+
 }  // namespace pendrake
 
 #endif  // PENDRAKE_PLATFORM_REGISTRY_VALUE_H_

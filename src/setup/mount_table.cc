@@ -48,13 +48,6 @@ void SetString(Registry& registry, const char* name, const std::string& text) {
   }
 }
 
-// A REG_DWORD as the registry holds it: four bytes, least significant first.
-RegistryValue DwordValue(const char* name, std::uint32_t number) {
-  std::string bytes;
-  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(number >> (8 * i) & 0xFF);
-  return RegistryValue{name, kRegDword, bytes};
-}
-
 }  // namespace
 
 bool HasMountTable(Platform& platform, const std::string& install_dir) {

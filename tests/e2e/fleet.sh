@@ -297,7 +297,8 @@ for machine in m1 m2; do
   check "$machine" 4 "$work/expected.second"
   # The second user's tree is saved in a copy of its own, in a profile, and
   # the first user's copies stay as they were; nothing is saved in C:\TOOLS.
-  [ -z "$saved_before" ] || printf '%s\n' "$saved_before" | sha256sum -c --quiet ||
+  [ -n "$saved_before" ] || fail "$machine: the first user's tree was saved nowhere"
+  printf '%s\n' "$saved_before" | sha256sum -c --quiet ||
     fail "$machine: the first user's saved tree changed"
   find "$prefix/drive_c" -name 'registry-before-install*.reg' -exec grep -l '"owner"="second"' {} + \
     >/dev/null 2>&1 ||

@@ -188,7 +188,11 @@ bool PosixFiles::WriteNewFrom(const std::string& path, const Produce& produce,
                               const std::string& model) {
   const FileDescriptor fd(
       open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  return fd.valid() && Fill(fd.get(), produce, model);
+  if (!fd.valid()) return false;
+  if (Fill(fd.get(), produce, model)) return true;
+  // Made new just now (O_EXCL): the name is this call's own.
+  unlink(path.c_str());
+  return false;
 }
 
 bool PosixFiles::CopyNew(const std::string& source, const std::string& path) {

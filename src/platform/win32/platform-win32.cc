@@ -220,7 +220,10 @@ class Win32Files : public FilePrimitives {
     bool written = true;
     produce([&](std::string_view piece) { written = written && WriteAll(file, piece); });
     written = written && FlushFileBuffers(file) != 0;
-    return CloseHandle(file) != 0 && written;
+    if (CloseHandle(file) != 0 && written) return true;
+    // Made new just now (CREATE_NEW): the name is this call's own.
+    DeleteFileA(path.c_str());
+    return false;
   }
 
   bool CopyNew(const std::string& source, const std::string& path) override {

@@ -332,24 +332,33 @@ class Win32Registry : public Registry {
     return true;
   }
 
+  // The process's access token, open for reading (OpenProcessToken), which
+  // the caller closes; null when it cannot be had. Looked up, as only NT
+  // has it.
+  static HANDLE ProcessToken() {
+    using OpenProcessTokenFunction = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
+    const HMODULE advapi = GetModuleHandleA("advapi32.dll");
+    if (advapi == nullptr) return nullptr;
+    const auto open_token = reinterpret_cast<OpenProcessTokenFunction>(
+        reinterpret_cast<void*>(GetProcAddress(advapi, "OpenProcessToken")));
+    HANDLE token = nullptr;
+    if (open_token == nullptr || open_token(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) {
+      return nullptr;
+    }
+    return token;
+  }
+
   // The profile directory of the process's user (GetUserProfileDirectoryA,
   // userenv.dll, NT 4.0 and later); empty when it cannot be had. Looked up,
   // as only NT has it.
   static std::string ProfileDir() {
-    using OpenProcessTokenFunction = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
     using ProfileDirFunction = BOOL(WINAPI*)(HANDLE, LPSTR, LPDWORD);
-    const HMODULE advapi = GetModuleHandleA("advapi32.dll");
     const HMODULE userenv = LoadLibraryA("userenv.dll");
-    if (advapi == nullptr || userenv == nullptr) return "";
-    const auto open_token = reinterpret_cast<OpenProcessTokenFunction>(
-        reinterpret_cast<void*>(GetProcAddress(advapi, "OpenProcessToken")));
+    if (userenv == nullptr) return "";
     const auto profile_dir = reinterpret_cast<ProfileDirFunction>(
         reinterpret_cast<void*>(GetProcAddress(userenv, "GetUserProfileDirectoryA")));
-    HANDLE token = nullptr;
-    if (open_token == nullptr || profile_dir == nullptr ||
-        open_token(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) {
-      return "";
-    }
+    const HANDLE token = profile_dir != nullptr ? ProcessToken() : nullptr;
+    if (token == nullptr) return "";
     char dir[MAX_PATH + 1] = {};
     DWORD size = sizeof dir;
     const BOOL read = profile_dir(token, dir, &size);
@@ -370,20 +379,14 @@ class Win32Registry : public Registry {
   // each 32-bit subauthority. Empty when it cannot be read. The calls are
   // looked up, as for the W calls: only NT has them.
   static std::string UserSid() {
-    using OpenProcessTokenFunction = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
     using GetTokenInformationFunction =
         BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD);
     const HMODULE advapi = GetModuleHandleA("advapi32.dll");
     if (advapi == nullptr) return "";
-    const auto open_token = reinterpret_cast<OpenProcessTokenFunction>(
-        reinterpret_cast<void*>(GetProcAddress(advapi, "OpenProcessToken")));
     const auto token_information = reinterpret_cast<GetTokenInformationFunction>(
         reinterpret_cast<void*>(GetProcAddress(advapi, "GetTokenInformation")));
-    HANDLE token = nullptr;
-    if (open_token == nullptr || token_information == nullptr ||
-        open_token(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) {
-      return "";
-    }
+    const HANDLE token = token_information != nullptr ? ProcessToken() : nullptr;
+    if (token == nullptr) return "";
     // TOKEN_USER, then the SID it points at; DWORDs, for their alignment.
     DWORD buffer[128] = {};
     DWORD size = 0;
