@@ -62,6 +62,11 @@ bool FilePrimitives::FitsPathLimit(const std::string& path) const {
   return paths_.most_characters == 0 || CharacterCount(path, Lead()) <= paths_.most_characters;
 }
 
+bool FilePrimitives::SameName(const std::string& a, const std::string& b) const {
+  if (!paths_.names_ignore_case) return a == b;
+  return a.size() == b.size() && UpperAscii(a, Lead()) == UpperAscii(b, Lead());
+}
+
 const LeadBytes& FilePrimitives::Lead() const {
   static const LeadBytes kNone;
   return paths_.lead != nullptr ? *paths_.lead : kNone;
@@ -125,8 +130,11 @@ bool PlacementRecord::Begin(const std::string& path, const std::vector<std::stri
 }
 
 bool PlacementRecord::IsOurs(const std::string& made, const std::string& target) const {
+  // A killed run may have spelled the install directory in another case,
+  // which on Windows names the same files.
   const std::string line = target.empty() ? made : made + "\t" + target;
-  return std::find(ours_.begin(), ours_.end(), line) != ours_.end();
+  return std::any_of(ours_.begin(), ours_.end(),
+                     [&](const std::string& ours) { return files_.SameName(ours, line); });
 }
 
 bool PlacementRecord::TidyRecorded() {
@@ -184,7 +192,10 @@ bool PlacementRecord::Note(const std::string& path, const std::string& target) {
     if (text->find_first_of("\t\r\n") != std::string::npos) return false;
   }
   const std::string entry = path + (target.empty() ? "" : "\t" + target);
-  if (std::find(lines_.begin(), lines_.end(), entry) != lines_.end()) return true;
+  if (std::any_of(lines_.begin(), lines_.end(),
+                  [&](const std::string& line) { return files_.SameName(line, entry); })) {
+    return true;
+  }
   std::string line = entry + "\r\n";
   // A line cut short names a file that was never made, but could read as
   // one of our names once a line break ends it: it is ended with a field
@@ -204,7 +215,9 @@ bool PlacementRecord::Note(const std::string& path, const std::string& target) {
 }
 
 bool PlacementRecord::Places(const std::string& target) const {
-  return path_.empty() || std::find(targets_.begin(), targets_.end(), target) != targets_.end();
+  return path_.empty() ||
+         std::any_of(targets_.begin(), targets_.end(),
+                     [&](const std::string& ours) { return files_.SameName(ours, target); });
 }
 
 PlaceResult PutInPlace(FilePrimitives& files, PlacementRecord& record, const std::string& target,

@@ -86,6 +86,9 @@ struct SystemPaths {
   /// backend's own, which it keeps for as long as it gives its primitives;
   /// none when null (systems without code pages).
   const LeadBytes* lead = nullptr;
+  /// Whether names that differ only in the case of their ASCII letters name
+  /// one file (Windows), so that a record's lines are compared that way.
+  bool names_ignore_case = false;
 };
 
 /// The file operations a backend gives for putting files in place. They
@@ -159,6 +162,9 @@ class FilePrimitives {
 
   /// The lead bytes by which its paths are read (SystemPaths).
   const LeadBytes& Lead() const;
+  /// Whether `a` and `b` name one file as the system compares names: byte
+  /// for byte, or without regard to case (SystemPaths).
+  bool SameName(const std::string& a, const std::string& b) const;
 
  private:
   const SystemPaths paths_;

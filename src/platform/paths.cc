@@ -37,6 +37,13 @@ bool HoldsAnyOf(const std::string& text, const char* characters, const LeadBytes
   return found;
 }
 
+std::string UpperAscii(std::string text, const LeadBytes& lead) {
+  ForEachCharacter(text, lead, [&](std::size_t i) {
+    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+  });
+  return text;
+}
+
 std::size_t CharacterCount(const std::string& text, const LeadBytes& lead) {
   std::size_t count = 0;
   ForEachCharacter(text, lead, [&](std::size_t) { ++count; });

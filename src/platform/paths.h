@@ -42,6 +42,11 @@ std::string FileNamePart(const std::string& path, const LeadBytes& lead);
 /// relative to the drive's current directory.
 bool IsDrivePath(const std::string& path);
 
+/// `text` with the ASCII letters of its one-byte characters in upper case,
+/// as Windows' file systems compare names: the second byte of a two-byte
+/// character is never changed.
+std::string UpperAscii(std::string text, const LeadBytes& lead);
+
 /// `path` with every "\" character turned into "/".
 std::string WithSlashes(std::string path, const LeadBytes& lead);
 

@@ -195,6 +195,28 @@ TEST_P(PlatformContract, ARecordTidiesWhatAKilledRunMadeAndNothingElse) {
             Search(platform(), root + "*"));
 }
 
+// A killed run may have been given the install directory in another case
+// ("C:\tools", then "C:\TOOLS"). Where the system compares names without
+// regard to case, its record names the same temporary, which goes; where
+// it does not, the record names another file, and the one here stays.
+TEST_P(PlatformContract, ARecordInAnotherCaseNamesOurFilesWhereTheSystemIgnoresCase) {
+  const std::string root = world().Root();
+  world().MakeFile("setenv.~pd", "half a scr");
+  std::string line = root + "setenv.~pd";
+  for (char& c : line) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  world().MakeFile("pendrake.~pr", "pendrake record\r\n" + line + "\r\n");
+  // Whether the system takes the name in another case for the same file,
+  // as the world's own file calls find it.
+  const bool ignores_case = world().Exists("SETENV.~PD");
+  RunRecord record(platform());
+  ASSERT_TRUE(record.Begin(RecordDir(world()), {root + "setenv.bat"}));
+  EXPECT_EQ(!ignores_case, world().Exists("setenv.~pd"));
+  record.End();
+  EXPECT_FALSE(world().Exists("pendrake.~pr")) << "a record that names nothing of ours left goes";
+}
+
 // A file of the record's name that is no record of ours is the user's: the
 // run cannot keep its record, and says so before it changes anything.
 TEST_P(PlatformContract, AUsersFileAtTheRecordsNameIsLeftAlone) {

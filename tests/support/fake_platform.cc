@@ -253,7 +253,8 @@ class FakePlatform::FakeFiles : public FilePrimitives {
   // Paths as they are spelled, at most MAX_PATH - 1 characters in the code
   // page a test sets; each primitive checks the full path as well.
   explicit FakeFiles(FakePlatform& platform)
-      : FilePrimitives(SystemPaths{false, kMaxPath - 1, &platform.lead_bytes}), p_(platform) {}
+      : FilePrimitives(SystemPaths{false, kMaxPath - 1, &platform.lead_bytes, true}),
+        p_(platform) {}
 
   // A failure is as an entry that cannot be read.
   PlaceEntry Inspect(const std::string& path) override {

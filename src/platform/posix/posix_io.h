@@ -71,7 +71,7 @@ class PosixFiles : public FilePrimitives {
   /// "/" alone separates, and a path may be as long as the system takes.
   /// Names are bytes, and no byte of a UTF-8 character beyond ASCII is a
   /// "\": there are no lead bytes.
-  PosixFiles() : FilePrimitives(SystemPaths{true, 0, nullptr}) {}
+  PosixFiles() : FilePrimitives(SystemPaths{true, 0, nullptr, false}) {}
   /// The names given last go on disk as the program ends, before its exit
   /// status: the last file of a run is as durable as the first.
   ~PosixFiles() override { SyncPending(); }

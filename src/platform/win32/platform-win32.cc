@@ -196,7 +196,7 @@ class Win32Files : public FilePrimitives {
   // Paths go to the system as they are spelled, of at most MAX_PATH - 1
   // characters in the ANSI code page `lead` reads.
   explicit Win32Files(const LeadBytes& lead)
-      : FilePrimitives(SystemPaths{false, MAX_PATH - 1, &lead}) {}
+      : FilePrimitives(SystemPaths{false, MAX_PATH - 1, &lead, true}) {}
 
   PlaceEntry Inspect(const std::string& path) override {
     const DWORD attributes = GetFileAttributesA(path.c_str());
