@@ -1,8 +1,10 @@
 #include "platform/file_placement.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "platform/hex_text.h"
 #include "platform/paths.h"
 #include "platform/temporary_names.h"
 
@@ -14,6 +16,47 @@ namespace {
 const char kRecordHeader[] = "pendrake record\r\n";
 // The record's name in the directory it is kept in.
 const char kRecordName[] = "pendrake.~pr";
+// What a temporary's line says stands at its name, besides a stamp
+// (StampOf): about to be made, made and being filled, removed.
+const char kNew[] = "new";
+const char kMade[] = "made";
+const char kGone[] = "gone";
+// A stamp's length: 16 digits of size, a space, 16 digits of digest.
+const std::size_t kStampLength = 33;
+
+// The size and 64-bit FNV-1a digest of `bytes`: what tells one file's
+// bytes from another's, not a seal against forgery (whoever plants a file
+// that matches has it removed, and nothing of anyone else's).
+std::string StampText(std::string_view bytes) {
+  std::uint64_t digest = 0xcbf29ce484222325U;
+  for (const char byte : bytes) {
+    digest = (digest ^ static_cast<unsigned char>(byte)) * 0x100000001b3U;
+  }
+  return Hex64(bytes.size()) + ' ' + Hex64(digest);
+}
+
+// A record line's fields: the name it makes, the target (empty for a
+// temporary) and what stands at the name; `fields` counts them.
+struct RecordLine {
+  std::string made;
+  std::string target;
+  std::string state;
+  int fields = 0;
+};
+
+RecordLine SplitLine(const std::string& line) {
+  RecordLine split;
+  std::size_t start = 0;
+  for (std::string* field : {&split.made, &split.target, &split.state}) {
+    const std::size_t tab = line.find('\t', start);
+    *field = line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+    ++split.fields;
+    if (tab == std::string::npos) return split;
+    start = tab + 1;
+  }
+  split.fields = 4;  // more fields than any line of ours has
+  return split;
+}
 
 // The first of `names` at which nothing stands; empty when all are taken
 // (by a user's files: ours were tidied when the record began).
@@ -38,8 +81,14 @@ PlaceResult TakeName(FilePrimitives& files, PlacementRecord& record, const std::
   if (files.Rename(temp, target, IfExists::kFail) == RenameResult::kRenamed) {
     return PlaceResult::kPlaced;
   }
+  // The old file's bytes are recorded, so that only they are ever taken
+  // back from the aside name. Where this way is taken (Windows 9x, which
+  // keeps no file security), a file that cannot be read is held open by a
+  // program.
+  const std::optional<std::string> stamp = PlacementRecord::StampOf(files, target);
+  if (!stamp) return PlaceResult::kInUse;
   const std::string aside = FreeName(files, AsideNamesFor(target));
-  if (aside.empty() || !record.Note(aside, target)) return PlaceResult::kFailed;
+  if (aside.empty() || !record.NoteAside(aside, target, *stamp)) return PlaceResult::kFailed;
   const RenameResult set_aside = files.Rename(target, aside, IfExists::kFail);
   if (set_aside != RenameResult::kRenamed) {
     return set_aside == RenameResult::kInUse ? PlaceResult::kInUse : PlaceResult::kFailed;
@@ -79,21 +128,28 @@ bool PlacementRecord::Begin(const std::string& path, const std::vector<std::stri
   lines_.clear();
   targets_ = targets;
   needs_break_ = false;
-  // The record of a run that made every name it could: each line once. A
-  // larger file is not ours, and is never read whole.
-  std::size_t most = 0;
+  size_ = 0;
+  // The record of a run that made every name it could, each with every
+  // line it may write about it; a larger file is not ours, and is never
+  // read whole.
+  std::size_t most = sizeof kRecordHeader;
   for (const std::string& target : targets) {
-    for (const std::string& name : TemporaryNamesFor(target)) ours_.push_back(name);
+    for (const std::string& name : TemporaryNamesFor(target)) {
+      ours_.push_back(name + "\t");
+      // about to be made, made, whole, removed
+      most += 4 * (name.size() + 2 + kStampLength + 2);
+    }
     for (const std::string& name : AsideNamesFor(target)) {
       ours_.push_back(std::string(name).append("\t").append(target));
+      most += name.size() + 1 + target.size() + 1 + kStampLength + 2;
     }
   }
-  for (const std::string& line : ours_) most += line.size() + 2;
-  // Twice that leaves room for lines a killed run cut short.
-  limit_ = 2 * (sizeof kRecordHeader + most);
+  // Twice that leaves room for runs that find the record kept (a file it
+  // names could not be removed), and for lines a killed run cut short.
+  limit_ = 2 * most;
   // Where the record's own name is beyond the system's limit, no record was
   // ever made, and nothing can be recorded: nothing is made beside a target
-  // (Note fails).
+  // (NoteNew fails).
   const PlaceEntry entry = files_.FitsPathLimit(path) ? files_.Inspect(path) : PlaceEntry::kMissing;
   if (entry != PlaceEntry::kMissing) {
     const std::optional<std::string> text = files_.ReadWhole(path, limit_);
@@ -109,7 +165,7 @@ bool PlacementRecord::Begin(const std::string& path, const std::vector<std::stri
   written_ = false;
   // A record that still names a file of ours (one that could not be
   // removed), or that cannot be removed itself, stays, and this run's
-  // entries follow it, each line once.
+  // lines follow it.
   if (entry != PlaceEntry::kMissing && TidyRecorded() && files_.Remove(path)) {
     files_.SyncDirectory(path);
   }
@@ -117,6 +173,7 @@ bool PlacementRecord::Begin(const std::string& path, const std::vector<std::stri
   if (kept_) {
     const std::optional<std::string> text = files_.ReadWhole(path, limit_);
     const std::string header = kRecordHeader;
+    if (text) size_ = text->size();
     if (text && text->size() > header.size()) {
       needs_break_ = text->compare(text->size() - 2, 2, "\r\n") != 0;
       std::size_t start = header.size();
@@ -132,9 +189,27 @@ bool PlacementRecord::Begin(const std::string& path, const std::vector<std::stri
 bool PlacementRecord::IsOurs(const std::string& made, const std::string& target) const {
   // A killed run may have spelled the install directory in another case,
   // which on Windows names the same files.
-  const std::string line = target.empty() ? made : made + "\t" + target;
+  const std::string pair = made + "\t" + target;
   return std::any_of(ours_.begin(), ours_.end(),
-                     [&](const std::string& ours) { return files_.SameName(ours, line); });
+                     [&](const std::string& ours) { return files_.SameName(ours, pair); });
+}
+
+std::optional<std::string> PlacementRecord::StampOf(FilePrimitives& files,
+                                                    const std::string& path) {
+  const std::optional<std::string> bytes = files.ReadWhole(path, kMostPlacedBytes);
+  if (!bytes) return std::nullopt;
+  return StampText(*bytes);
+}
+
+bool PlacementRecord::HoldsWhatIsRecorded(const std::string& made, const std::string& state) {
+  // About to be made: a kill before any byte was written leaves an empty
+  // file at most.
+  if (state == kNew) return files_.ReadWhole(made, 0).has_value();
+  // Made by this program and being filled when the run stopped: never
+  // renamed, for a file is whole and recorded so before it takes its name.
+  if (state == kMade) return true;
+  const std::optional<std::string> stamp = StampOf(files_, made);
+  return stamp && *stamp == state;
 }
 
 bool PlacementRecord::TidyRecorded() {
@@ -145,29 +220,49 @@ bool PlacementRecord::TidyRecorded() {
 }
 
 bool PlacementRecord::Tidy(const std::string& text) {
-  bool all_gone = true;
+  // The last line about each name holds: a name may be used again by a
+  // later run while the record stays.
+  std::vector<RecordLine> latest;
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find("\r\n", start);
     // A last line without its line break was cut short while it was written:
-    // its file was never made, and its name may be only the start of one.
+    // what it would have said never happened.
     if (end == std::string::npos) break;
-    const std::string line = text.substr(start, end - start);
+    RecordLine line = SplitLine(text.substr(start, end - start));
     start = end + 2;
-    const std::size_t tab = line.find('\t');
-    const std::string made = line.substr(0, tab);
-    const std::string target = tab == std::string::npos ? std::string() : line.substr(tab + 1);
-    // Only a plain file at one of our names is acted on: whoever wrote any
-    // other line, what it names is left as it is.
-    if (!IsOurs(made, target) || files_.Inspect(made) != PlaceEntry::kFile) continue;
+    // Only lines of ours, about one of our names: whoever wrote any other,
+    // what it names is left as it is.
+    if (line.fields != 3 || !IsOurs(line.made, line.target)) continue;
+    const bool temporary = line.target.empty();
+    if (line.state.size() != kStampLength &&
+        !(temporary && (line.state == kNew || line.state == kMade || line.state == kGone))) {
+      continue;
+    }
+    const auto same = std::find_if(latest.begin(), latest.end(), [&](const RecordLine& seen) {
+      return files_.SameName(seen.made, line.made);
+    });
+    if (same != latest.end()) {
+      *same = std::move(line);
+    } else {
+      latest.push_back(std::move(line));
+    }
+  }
+  bool all_gone = true;
+  for (const RecordLine& line : latest) {
+    // Only a plain file holding what the line says is ours.
+    if (line.state == kGone || files_.Inspect(line.made) != PlaceEntry::kFile ||
+        !HoldsWhatIsRecorded(line.made, line.state)) {
+      continue;
+    }
     // A temporary goes; an old file set aside goes back to its name, unless
     // a new one has it.
-    if (!target.empty() && files_.Inspect(target) == PlaceEntry::kMissing) {
-      files_.Rename(made, target, IfExists::kFail);
+    if (!line.target.empty() && files_.Inspect(line.target) == PlaceEntry::kMissing) {
+      files_.Rename(line.made, line.target, IfExists::kFail);
     } else {
-      files_.Remove(made);
+      files_.Remove(line.made);
     }
-    all_gone = all_gone && files_.Inspect(made) == PlaceEntry::kMissing;
+    all_gone = all_gone && files_.Inspect(line.made) == PlaceEntry::kMissing;
   }
   return all_gone;
 }
@@ -183,33 +278,53 @@ void PlacementRecord::End() {
   path_.clear();
 }
 
-bool PlacementRecord::Note(const std::string& path, const std::string& target) {
+bool PlacementRecord::NoteNew(const std::string& temp) { return Write(temp, "", kNew); }
+
+bool PlacementRecord::NoteMade(const std::string& temp) { return Write(temp, "", kMade); }
+
+bool PlacementRecord::NoteWhole(const std::string& temp, const std::string& stamp) {
+  return Write(temp, "", stamp);
+}
+
+bool PlacementRecord::NoteGone(const std::string& temp) { return Write(temp, "", kGone); }
+
+bool PlacementRecord::NoteAside(const std::string& aside, const std::string& target,
+                                const std::string& stamp) {
+  return !target.empty() && Write(aside, target, stamp);
+}
+
+bool PlacementRecord::Write(const std::string& made, const std::string& target,
+                            const std::string& state) {
   if (path_.empty()) return true;
   // Nothing is made that a later run would not know for ours. Our names
   // hold no tab or line break, by which the lines and fields are split.
-  if (!IsOurs(path, target)) return false;
-  for (const std::string* text : {&path, &target}) {
+  if (!IsOurs(made, target)) return false;
+  for (const std::string* text : {&made, &target}) {
     if (text->find_first_of("\t\r\n") != std::string::npos) return false;
   }
-  const std::string entry = path + (target.empty() ? "" : "\t" + target);
-  if (std::any_of(lines_.begin(), lines_.end(),
-                  [&](const std::string& line) { return files_.SameName(line, entry); })) {
-    return true;
-  }
+  const std::string entry = made + "\t" + target + "\t" + state;
+  const auto last = std::find_if(lines_.rbegin(), lines_.rend(), [&](const std::string& line) {
+    return files_.SameName(SplitLine(line).made, made);
+  });
+  if (last != lines_.rend() && *last == entry) return true;
   std::string line = entry + "\r\n";
-  // A line cut short names a file that was never made, but could read as
-  // one of our names once a line break ends it: it is ended with a field
-  // that no name of ours has.
+  // A line cut short says what never happened, but could read as a line of
+  // ours once a line break ends it: it is ended with a field that no line
+  // of ours has.
   if (needs_break_) line = "\tcut short\r\n" + line;
   // Once this run has written to the record, the record is there: only the
   // first entry asks whether it must begin with the header.
   if (!written_ && files_.Inspect(path_) == PlaceEntry::kMissing) {
     line = kRecordHeader + entry + "\r\n";
+    size_ = 0;
   }
+  // Never more than a record of ours may hold, which the next run reads.
+  if (size_ + line.size() > limit_) return false;
   kept_ = true;
   if (!files_.AppendDurably(path_, line)) return false;
   written_ = true;
   needs_break_ = false;
+  size_ += line.size();
   lines_.push_back(entry);
   return true;
 }
@@ -221,7 +336,7 @@ bool PlacementRecord::Places(const std::string& target) const {
 }
 
 PlaceResult PutInPlace(FilePrimitives& files, PlacementRecord& record, const std::string& target,
-                       IfExists if_exists, const std::function<bool(const std::string& path)>& make,
+                       IfExists if_exists, const MakeFile& make,
                        const std::function<WholeResult(const std::string& path)>& make_whole) {
   if (!files.FitsPathLimit(target)) return PlaceResult::kFailed;
   const PlaceEntry existing = files.Inspect(target);
@@ -240,20 +355,32 @@ PlaceResult PutInPlace(FilePrimitives& files, PlacementRecord& record, const std
     }
     if (made == WholeResult::kFailed) return PlaceResult::kFailed;
   }
+  // The record says, on disk, what stands at the temporary at every moment:
+  // about to be made, then made, then whole with these bytes, before it
+  // takes the target's name. A file there is ours only by what it holds.
   const std::string temp = FreeName(files, TemporaryNamesFor(target));
-  if (temp.empty() || !record.Note(temp)) return PlaceResult::kFailed;
-  if (!make(temp)) {
-    files.Remove(temp);
+  if (temp.empty() || !record.NoteNew(temp)) return PlaceResult::kFailed;
+  bool made = false;
+  if (!make(temp, [&] { return made = record.NoteMade(temp); })) {
+    // Nothing of the failed make's is left, as its name says once it is
+    // free.
+    if (made && files.Remove(temp)) record.NoteGone(temp);
     return PlaceResult::kFailed;
   }
-  const PlaceResult taken = TakeName(files, record, temp, target, if_exists);
-  if (taken != PlaceResult::kPlaced) {
-    files.Remove(temp);
+  // What the file holds, read back from it.
+  const std::optional<std::string> stamp = PlacementRecord::StampOf(files, temp);
+  const bool whole = stamp && record.NoteWhole(temp, *stamp);
+  const PlaceResult taken =
+      whole ? TakeName(files, record, temp, target, if_exists) : PlaceResult::kFailed;
+  if (taken == PlaceResult::kPlaced) {
+    // The new name on disk too, before the next name is given.
+    files.SyncDirectory(target);
     return taken;
   }
-  // The new name on disk too, before the next name is given.
-  files.SyncDirectory(target);
-  return PlaceResult::kPlaced;
+  // A file recorded whole is known by its bytes; one recorded as being
+  // filled is recorded as removed once it is.
+  if (files.Remove(temp) && !whole) record.NoteGone(temp);
+  return taken;
 }
 
 }  // namespace pendrake

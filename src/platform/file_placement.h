@@ -8,11 +8,12 @@
 // one cannot take it, the old one comes back.
 //
 // Every name a run makes beside a target is written in the run's record, on
-// disk, before the file is made; the next run tidies exactly what a killed
-// run recorded, and nothing else. A file that merely looks like one of ours
-// (a user's "tar.~pd") is never touched: the run writes beside it under
-// another name. One run at a time does this (the run lock), so no run waits
-// for another's files.
+// disk, before the file is made, and so is what the file holds once it is
+// whole; the next run tidies exactly what a killed run recorded and left,
+// and nothing else. A file that merely looks like one of ours (a user's
+// "tar.~pd"), or stands at a name a run recorded but has long since left, is
+// never touched: the run writes beside it under another name. One run at a
+// time does this (the run lock), so no run waits for another's files.
 //
 // The backends give the few operations below, as their systems do them; the
 // rest is here, the same for all of them.
@@ -114,18 +115,23 @@ class FilePrimitives {
   /// Makes the new file `path`, never over an existing entry, holding what
   /// `produce` gives, and puts it on disk. Where files have modes and
   /// owners, it takes those of the file `model` when there is one (`model`
-  /// may be empty). A file it made but could not fill is removed: when it
-  /// fails, nothing of its making is left.
+  /// may be empty). `made`, when given, is called once the file exists,
+  /// before a byte is written to it; when it answers false, the call fails.
+  /// A file it made but could not fill is removed: when it fails, nothing of
+  /// its making is left.
   virtual bool WriteNewFrom(const std::string& path, const Produce& produce,
-                            const std::string& model) = 0;
+                            const std::string& model, const std::function<bool()>& made) = 0;
   /// WriteNewFrom with the bytes at hand.
   bool WriteNew(const std::string& path, const std::string& bytes, const std::string& model) {
     return WriteNewFrom(
-        path, [&](const std::function<void(std::string_view)>& write) { write(bytes); }, model);
+        path, [&](const std::function<void(std::string_view)>& write) { write(bytes); }, model,
+        nullptr);
   }
   /// Makes the new file `path` as a copy of `source`, its contents and
-  /// last-write time, never read-only, and puts it on disk.
-  virtual bool CopyNew(const std::string& source, const std::string& path) = 0;
+  /// last-write time, never read-only, and puts it on disk; `made` as for
+  /// WriteNewFrom, and nothing of a failed copy's making is left.
+  virtual bool CopyNew(const std::string& source, const std::string& path,
+                       const std::function<bool()>& made) = 0;
   /// WriteNewFrom and CopyNew for a `path` where nothing stands, with the
   /// file made unnamed, put on disk whole, and only then given `path`: a
   /// kill or a power cut at any moment leaves the name free, and nothing
@@ -173,14 +179,23 @@ class FilePrimitives {
 /// The record of what one run makes beside its targets: temporaries and old
 /// files set aside. Without Begin, nothing is recorded.
 ///
+/// Each line names a file and says what stands there: a temporary about to
+/// be made (where nothing stands but, after a kill, an empty file), made and
+/// being filled, whole with a size and digest of its bytes, or removed; an
+/// old file set aside, with its target and the size and digest of its
+/// bytes. The last line about a name is the one that holds. So a file at a
+/// recorded name counts as ours only when its bytes are what the run wrote
+/// there, or a beginning of them: a temporary long since renamed, whose name
+/// a user took afterwards, is left alone.
+///
 /// A record is read back by the next run, and anyone who can write its
 /// directory could have written it: it is trusted only as far as this
 /// program could have written it. A line is acted on only when it names
 /// exactly one of the names beside one of the run's targets (a temporary,
 /// or an old file set aside together with its own target), and only when a
-/// plain file stands there: a directory, a read-only file and every other
-/// name are never touched. A record larger than any run could write is not
-/// ours.
+/// plain file stands there that holds what the line says: a directory, a
+/// read-only file and every other name are never touched. A record larger
+/// than any run could write is not ours, and a run never writes one.
 class PlacementRecord {
  public:
   explicit PlacementRecord(FilePrimitives& files) : files_(files) {}
@@ -201,14 +216,28 @@ class PlacementRecord {
   /// that made every file with no name beside it never wrote a record, and
   /// has none to end.
   void End();
-  /// Writes that `path` is about to be made, on disk; `target` is the file
-  /// it was set aside from, for an old file set aside. True without a
-  /// record; false, recording nothing, for a name that is none of the names
-  /// beside the run's targets, which is then not made. A line the record
-  /// holds already is not written again, so that a record that stays
-  /// (a file it names could not be removed) never grows past one line for
-  /// each name.
-  bool Note(const std::string& path, const std::string& target = std::string());
+  /// Writes, on disk, what stands at the temporary `temp` beside one of
+  /// the run's targets: it is about to be made (NoteNew), has been made and
+  /// is being filled (NoteMade), is whole and holds the bytes `stamp` (as
+  /// StampOf gives it) describes (NoteWhole), or has been removed
+  /// (NoteGone). True without a record; false, recording nothing, for a
+  /// name that is none of the temporaries beside the run's targets, which
+  /// is then not made, and when the record would grow past what a record of
+  /// ours may hold. A line that the last line about the same name says
+  /// already is not written again.
+  bool NoteNew(const std::string& temp);
+  bool NoteMade(const std::string& temp);
+  bool NoteWhole(const std::string& temp, const std::string& stamp);
+  bool NoteGone(const std::string& temp);
+  /// Writes, on disk, that the file at `target`, which holds the bytes
+  /// `stamp` describes, is about to be set aside at `aside`.
+  bool NoteAside(const std::string& aside, const std::string& target, const std::string& stamp);
+  /// The size and digest of the file at `path`, as the record holds them;
+  /// nothing when it cannot be read, or holds more than a file the record
+  /// names may (kMostPlacedBytes).
+  static std::optional<std::string> StampOf(FilePrimitives& files, const std::string& path);
+  /// The most bytes a file put in place beside its target may hold.
+  static constexpr std::size_t kMostPlacedBytes = std::size_t{1} << 26;
   /// Whether `target` may be put in place with no name made beside it: one
   /// of the run's targets, or any file without a record. A file the record
   /// could not name is not made at all.
@@ -218,6 +247,11 @@ class PlacementRecord {
   /// Whether `made` is one of the names beside a target: a temporary when
   /// `target` is empty, otherwise an old file set aside from `target`.
   bool IsOurs(const std::string& made, const std::string& target) const;
+  /// Writes the line `made`, `target` and `state`, tab-separated (Note*).
+  bool Write(const std::string& made, const std::string& target, const std::string& state);
+  /// Whether the file at the name a whole line of a record names is ours,
+  /// by what the line says stands there.
+  bool HoldsWhatIsRecorded(const std::string& made, const std::string& state);
   /// Tidies what the lines `text` name; whether nothing of ours they name
   /// is left.
   bool Tidy(const std::string& text);
@@ -228,12 +262,15 @@ class PlacementRecord {
   std::string path_;  // empty: no record
   /// The files the run puts in place.
   std::vector<std::string> targets_;
-  /// Every line the record may hold for the targets: a temporary's name, or
-  /// an aside name, a tab and the target it was set aside from.
+  /// Every name and target pair the record may name for the targets: a
+  /// temporary's name and a tab, or an aside name, a tab and the target it
+  /// was set aside from.
   std::vector<std::string> ours_;
   /// The most a record of this program's can hold for these targets.
   std::size_t limit_ = 0;
-  /// The lines the record holds, each written once.
+  /// The bytes the record holds.
+  std::size_t size_ = 0;
+  /// The lines the record holds, in order.
   std::vector<std::string> lines_;
   /// The record ends in a line cut short, which the next line ends first.
   bool needs_break_ = false;
@@ -254,8 +291,12 @@ enum class PlaceResult {
   kFailed,
 };
 
+/// Makes a new file at `path` for PutInPlace (WriteNewFrom or CopyNew),
+/// passing `made` on.
+using MakeFile = std::function<bool(const std::string& path, const std::function<bool()>& made)>;
+
 /// Puts a new file in `target`'s place, whole or not at all. `make` makes
-/// the new file at the path it is given (WriteNew or CopyNew). With
+/// the new file at the path it is given. With
 /// kReplace an existing file is replaced; with kFail, an existing entry
 /// fails the call. A directory at the name, a path beyond the system's limit
 /// and every failure change nothing; whatever was made beside is removed.
@@ -264,7 +305,7 @@ enum class PlaceResult {
 /// where the system cannot is it made beside, as for a replaced file.
 PlaceResult PutInPlace(
     FilePrimitives& files, PlacementRecord& record, const std::string& target, IfExists if_exists,
-    const std::function<bool(const std::string& path)>& make,
+    const MakeFile& make,
     const std::function<WholeResult(const std::string& path)>& make_whole = nullptr);
 
 }  // namespace pendrake

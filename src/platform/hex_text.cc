@@ -13,4 +13,9 @@ std::string HexText(std::uint32_t value, int digits, HexCase letters) {
   return text;
 }
 
+std::string Hex64(std::uint64_t value) {
+  return HexText(static_cast<std::uint32_t>(value >> 32), 8) +
+         HexText(static_cast<std::uint32_t>(value), 8);
+}
+
 }  // namespace pendrake

@@ -14,6 +14,9 @@ enum class HexCase { kLower, kUpper };
 /// as printf's "%0*x" or "%0*X" writes it.
 std::string HexText(std::uint32_t value, int digits, HexCase letters = HexCase::kLower);
 
+/// `value` as 16 lower-case hexadecimal digits.
+std::string Hex64(std::uint64_t value);
+
 }  // namespace pendrake
 
 #endif  // PENDRAKE_PLATFORM_HEX_TEXT_H_

@@ -49,7 +49,9 @@ PlaceResult Platform::PutBytesInPlace(const std::string& path, const std::string
   const auto produce = [&](const std::function<void(std::string_view)>& write) { write(bytes); };
   return PutInPlace(
       files, Record(), files.SystemPath(path), if_exists,
-      [&](const std::string& temp) { return files.WriteNew(temp, bytes, std::string()); },
+      [&](const std::string& temp, const std::function<bool()>& made) {
+        return files.WriteNewFrom(temp, produce, std::string(), made);
+      },
       [&](const std::string& free) { return files.WriteWholeFrom(free, produce, std::string()); });
 }
 
@@ -71,7 +73,9 @@ PlaceResult Platform::CopyFile(const std::string& source, const std::string& des
   const std::string from = files.SystemPath(source);
   return PutInPlace(
       files, Record(), files.SystemPath(destination), if_exists,
-      [&](const std::string& temp) { return files.CopyNew(from, temp); },
+      [&](const std::string& temp, const std::function<bool()>& made) {
+        return files.CopyNew(from, temp, made);
+      },
       [&](const std::string& free) { return files.CopyWhole(from, free); });
 }
 

@@ -12,12 +12,6 @@ namespace {
 const char kHeader[] =
     "; pendrake archives installed here: size, time, name. Delete to reinstall.\r\n";
 
-// A number as 16 lower-case hexadecimal digits.
-std::string Hex64(std::uint64_t value) {
-  return HexText(static_cast<std::uint32_t>(value >> 32), 8) +
-         HexText(static_cast<std::uint32_t>(value), 8);
-}
-
 // The 16 digits at `at`, as Hex64 writes them; the text is compared with
 // what Hex64 makes of the number afterwards.
 std::uint64_t ReadHex64(const std::string& text, std::size_t at) {

@@ -114,8 +114,10 @@ CRASH_POINT(KERNEL32, BOOL, ReadFile, 20,
             (HANDLE file, LPVOID bytes, DWORD size, LPDWORD got, LPOVERLAPPED overlapped),
             (file, bytes, size, got, overlapped))
 CRASH_POINT(KERNEL32, BOOL, CloseHandle, 4, (HANDLE handle), (handle))
-CRASH_POINT(KERNEL32, BOOL, CopyFileA, 12, (LPCSTR from, LPCSTR to, BOOL fail_if_exists),
-            (from, to, fail_if_exists))
+CRASH_POINT(KERNEL32, BOOL, SetFileTime, 16,
+            (HANDLE file, const FILETIME* created, const FILETIME* accessed,
+             const FILETIME* written),
+            (file, created, accessed, written))
 CRASH_POINT(KERNEL32, BOOL, CreateDirectoryA, 8, (LPCSTR path, LPSECURITY_ATTRIBUTES security),
             (path, security))
 CRASH_POINT(KERNEL32, BOOL, SetFileAttributesA, 8, (LPCSTR path, DWORD attributes),

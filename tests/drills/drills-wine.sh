@@ -146,6 +146,8 @@ crash_every_call)
     [ "$status" -eq 137 ] || fail "call $point: the run was not ended (status $status)"
     wait_for_tar
     whole_files "ended at call $point"
+    planted=()
+    plant_at_left_names "$tools/pendrake.~pr" "$tools_dir" "$tools"
     left=$(find "$dist" -maxdepth 1 -name '*.bz2')
     noted=no
     [ -e "$tools/installed-archives.txt" ] && noted=yes
@@ -167,6 +169,7 @@ crash_every_call)
       [ -f "$tools/$file" ] || fail "after call $point: $file is missing"
     done
     whole_files "the run after call $point"
+    planted_kept "the run after call $point"
     for file in install.exe tar.exe bzip2.exe cygwinb19.dll; do
       cmp -s "$bin/$file" "$dist/$file" || fail "after call $point: $file is not the new one"
     done

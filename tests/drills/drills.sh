@@ -361,7 +361,7 @@ killed_litter)
   for file in "${users[@]:3}"; do printf 'mine' >"$file"; done
   # A killed run's record and what it names.
   printf 'half a copy' >"$bin/cygwinb19.~pd"
-  printf 'pendrake record\r\n%s\r\n' "$bin/cygwinb19.~pd" >"$work/tools/pendrake.~pr"
+  printf 'pendrake record\r\n%s\t\tmade\r\n' "$bin/cygwinb19.~pd" >"$work/tools/pendrake.~pr"
   exec 7<"$bin/tar.~pd"
   run "$dist" "$work/tools"
   exec 7<&-
@@ -478,6 +478,9 @@ crash_every_call)
       exec "$dist/install.exe" "$tools" </dev/null >/dev/null 2>&1) || status=$?
     [ "$status" -eq 137 ] || fail "call $point: the run was not killed (status $status)"
     whole_files "killed at call $point"
+    planted=()
+    plant_at_left_names "$tools/pendrake.~pr"
+    plant_at_left_names "$(dirname "$store")/pendrake.~pr"
     left=$(ls "$dist"/*.bz2 2>/dev/null || true)
     noted=no
     [ -e "$tools/installed-archives.txt" ] && noted=yes
@@ -502,6 +505,7 @@ crash_every_call)
       cmp -s "$bin/$file" "$dist/$file" || fail "after call $point: $file is not the new one"
     done
     whole_files "the run after call $point"
+    planted_kept "the run after call $point"
     [ "$(settings_sections "$store")" = "$expected_table" ] ||
       fail "after call $point: the mount table is not whole"
     beside=$(ours_beside "$tools" "$bin" "$(dirname "$store")" ! -name 'report.~pd')

@@ -197,6 +197,39 @@ expect_install_files() {
   done
 }
 
+# plant_at_left_names RECORD [FROM TO]: a user's file at each name the run
+# record RECORD names where nothing stands after a kill: a name its run had
+# left (a temporary renamed, or not yet made), which the next run must leave
+# to the user. A Windows record's names are read on Linux with the prefix
+# FROM as TO and every "\" as "/"; a name without the prefix is skipped.
+# Each file made is added to the array planted.
+plant_at_left_names() {
+  local record=$1 from=${2:-} to=${3:-} name
+  [ -f "$record" ] || return 0
+  while IFS= read -r name; do
+    if [ -n "$from" ]; then
+      [ "${name#"$from"}" != "$name" ] || continue
+      name=$to${name#"$from"}
+      name=${name//\\//}
+    fi
+    if [ -z "$name" ] || [ ! -d "$(dirname "$name")" ] || [ -e "$name" ] || [ -L "$name" ]; then
+      continue
+    fi
+    printf 'a user'"'"'s, made after the kill' >"$name"
+    planted+=("$name")
+  done < <(tail -n +2 "$record" | tr -d '\r' | cut -f1 | sort -u)
+}
+# planted_kept WHEN: each file plant_at_left_names made is as it was made;
+# they then go, and planted is emptied.
+planted_kept() {
+  local name
+  for name in "${planted[@]}"; do
+    [ "$(cat "$name" 2>/dev/null)" = "a user's, made after the kill" ] ||
+      fail "$1: a user's $(basename "$name"), made after the kill at a name the run had left, was taken"
+    rm -f "$name"
+  done
+  planted=()
+}
 expect_file() { [ -f "$1" ] || fail "missing file $1"; }
 expect_no_entry() { [ ! -e "$1" ] || fail "unexpected $1"; }
 

@@ -115,7 +115,7 @@ TEST(LogonTest, ALogonWithNothingNewTidiesWhatAKilledRunRecorded) {
   ASSERT_EQ(0, machine.Logon());
   machine.platform.AddFile("C:\\TOOLS\\installed-archives.~pd", "cut sh");
   machine.platform.AddFile("C:\\TOOLS\\pendrake.~pr",
-                           "pendrake record\r\nC:\\TOOLS\\installed-archives.~pd\r\n");
+                           "pendrake record\r\nC:\\TOOLS\\installed-archives.~pd\t\tmade\r\n");
   machine.platform.AddFile("C:\\TOOLS\\report.~pd", "the user's");
   EXPECT_EQ(0, machine.Logon());
   EXPECT_EQ(std::string(kBanner) + kUpToDate, machine.platform.Transcript());

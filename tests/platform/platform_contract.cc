@@ -163,36 +163,82 @@ std::string RecordDir(PlatformWorld& world) {
   return root.substr(0, root.size() - 1);
 }
 
-// A killed run's record names what it made; the next run's record tidies
-// exactly that: a temporary goes, an old file set aside goes back to its
-// name, or goes where a new one has the name. Everything else stays, also
-// a user's file that a last line, cut short without its line break, names.
-TEST_P(PlatformContract, ARecordTidiesWhatAKilledRunMadeAndNothingElse) {
+// A killed run's record says what stood at each name it made, the last line
+// about a name holding. The next run's record tidies a file there only when
+// it holds that: a temporary goes; an old file set aside goes back to its
+// name or, where a new one has the name, goes. Everything else stays: a
+// user's file made at a name the run had long left, and whatever a last
+// line, cut short, names.
+TEST_P(PlatformContract, ARecordTidiesWhatAKilledRunLeftAndNothingElse) {
   const std::string root = world().Root();
-  world().MakeFile("setenv.~pd", "half a scr");
-  world().MakeFile("tar.~po", "the old tar");
+  // The size and FNV-1a 64 digest of "foobar", the algorithm's published
+  // test vector.
+  const std::string foobar = "0000000000000006 85944171f73967e8";
+  const struct {
+    const char* left;
+    const char* name;
+    std::vector<std::string> states;  // after the name: target and state
+    const char* contents;
+    bool ours;
+  } cases[] = {
+      {"about to be made, made empty", "setenv.~pd", {"\t\tnew"}, "", true},
+      {"about to be made, a user's made later", "setenv.~p1", {"\t\tnew"}, "a user's", false},
+      {"being filled", "tar.~pd", {"\t\tmade"}, "half a t", true},
+      {"whole, not yet renamed", "tar.~p1", {"\t\t" + foobar}, "foobar", true},
+      {"whole and renamed, a user's made later", "bzip2.~pd", {"\t\t" + foobar}, "a user's", false},
+      {"removed, a user's made later", "bzip2.~p1", {"\t\tgone"}, "", false},
+      {"used again by a later run, being filled",
+       "setenv.~p2",
+       {"\t\t" + foobar, "\t\tnew", "\t\tmade"},
+       "half",
+       true},
+      {"used again, renamed again", "setenv.~p3", {"\t\tmade", "\t\t" + foobar}, "a user's", false},
+      {"set aside whole, nothing took the name",
+       "tar.~po",
+       {"\t" + root + "tar.exe\t" + foobar},
+       "foobar",
+       true},
+      {"set aside whole, the new file took the name",
+       "bzip2.~po",
+       {"\t" + root + "bzip2.exe\t" + foobar},
+       "foobar",
+       true},
+      {"set aside and put back, a user's made later",
+       "setenv.~po",
+       {"\t" + root + "setenv.bat\t" + foobar},
+       "a user's",
+       false},
+      {"a line of an older form", "tar.~p2", {""}, "a user's", false},
+      {"not one of the names beside a target", "report.~pd", {"\t\tmade"}, "a user's", false},
+  };
+  std::string record = "pendrake record\r\n";
+  for (const auto& c : cases) {
+    for (const std::string& state : c.states) record += root + c.name + state + "\r\n";
+    world().MakeFile(c.name, c.contents);
+  }
   world().MakeFile("bzip2.exe", "the new bzip2");
-  world().MakeFile("bzip2.~po", "the old bzip2");
-  world().MakeFile("report.~pd", "a user's");
   world().MakeFile("cygwinb19.~pd", "a user's too");
-  world().MakeFile("pendrake.~pr", "pendrake record\r\n" + root + "setenv.~pd\r\n" + root +
-                                       "tar.~po\t" + root + "tar.exe\r\n" + root + "bzip2.~po\t" +
-                                       root + "bzip2.exe\r\n" + root + "report.~pd");
-  RunRecord record(platform());
-  ASSERT_TRUE(record.Begin(RecordDir(world()),
-                           {root + "setenv.bat", root + "tar.exe", root + "bzip2.exe"}));
-  EXPECT_EQ(
-      (std::vector<std::string>{".", "..", "bzip2.exe", "cygwinb19.~pd", "report.~pd", "tar.exe"}),
-      Search(platform(), root + "*"));
-  EXPECT_EQ("the old tar", world().ReadFile("tar.exe"));
+  world().MakeFile("pendrake.~pr", record + root + "cygwinb19.~pd\t\tmade");
+  RunRecord run(platform());
+  ASSERT_TRUE(run.Begin(RecordDir(world()), {root + "setenv.bat", root + "tar.exe",
+                                             root + "bzip2.exe", root + "cygwinb19.dll"}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.left);
+    EXPECT_EQ(!c.ours, world().Exists(c.name));
+    if (!c.ours) {
+      EXPECT_EQ(c.contents, world().ReadFile(c.name));
+    }
+  }
+  EXPECT_EQ("foobar", world().ReadFile("tar.exe")) << "the old file is back at its name";
   EXPECT_EQ("the new bzip2", world().ReadFile("bzip2.exe"));
+  EXPECT_FALSE(world().Exists("setenv.bat"));
+  EXPECT_EQ("a user's too", world().ReadFile("cygwinb19.~pd"));
   // A run that makes files records them, and its end leaves nothing.
   ASSERT_EQ(PlaceResult::kPlaced,
             platform().PutBytesInPlace(root + "setenv.bat", "new\r\n", IfExists::kReplace));
-  record.End();
-  EXPECT_EQ((std::vector<std::string>{".", "..", "bzip2.exe", "cygwinb19.~pd", "report.~pd",
-                                      "setenv.bat", "tar.exe"}),
-            Search(platform(), root + "*"));
+  run.End();
+  EXPECT_FALSE(world().Exists("pendrake.~pr"));
+  EXPECT_EQ("new\r\n", world().ReadFile("setenv.bat"));
 }
 
 // A killed run may have been given the install directory in another case
@@ -206,7 +252,7 @@ TEST_P(PlatformContract, ARecordInAnotherCaseNamesOurFilesWhereTheSystemIgnoresC
   for (char& c : line) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  world().MakeFile("pendrake.~pr", "pendrake record\r\n" + line + "\r\n");
+  world().MakeFile("pendrake.~pr", "pendrake record\r\n" + line + "\t\tmade\r\n");
   // Whether the system takes the name in another case for the same file,
   // as the world's own file calls find it.
   const bool ignores_case = world().Exists("SETENV.~PD");

@@ -160,12 +160,17 @@ TEST_F(EnvironmentScriptTest, ALongPathIsNeverCutToAnotherName) {
   fs::create_directory(long_dir);
   const bool written = WriteEnvironmentScript(*platform_, long_dir.string());
   // Written whole where the system reaches the path (POSIX), otherwise
-  // (Windows' MAX_PATH) not at all; nothing else is left in the directory.
+  // (Windows' MAX_PATH) not at all; no other file of that name, cut short or
+  // temporary, is left in the directory.
   std::vector<std::string> listing;
   std::error_code unreachable;
   for (fs::directory_iterator entry(long_dir, unreachable), end; !unreachable && entry != end;
        entry.increment(unreachable)) {
-    listing.push_back(entry->path().filename().string());
+    // Wine lists the working directory for a relative path beyond its
+    // limit, whose length varies with the test's own directory: only names
+    // this write could make count.
+    const std::string name = entry->path().filename().string();
+    if (name.rfind("setenv", 0) == 0) listing.push_back(name);
   }
   // Where the system cannot even list the directory, nothing was written.
   EXPECT_EQ(written ? std::vector<std::string>{"setenv.bat"} : std::vector<std::string>{}, listing);

@@ -265,35 +265,54 @@ class FakePlatform::FakeFiles : public FilePrimitives {
     return entry->read_only ? PlaceEntry::kReadOnlyFile : PlaceEntry::kFile;
   }
 
-  // A failure is as a full disk: nothing is made.
-  bool WriteNewFrom(const std::string& path, const Produce& produce,
-                    const std::string& /*model*/) override {
+  // A failure is as a full disk: nothing is made. The file is there, empty,
+  // before `produce` is called, as on every system.
+  bool WriteNewFrom(const std::string& path, const Produce& produce, const std::string& /*model*/,
+                    const std::function<bool()>& made) override {
     if (p_.Record(Op::kWriteNew, path)) return false;
-    std::string bytes;
-    produce([&](std::string_view piece) { bytes.append(piece); });
     const std::string full = p_.Resolve(path);
-    if (p_.Find(full) != nullptr || !p_.ParentIsDirectory(full) || !p_.FitsPathLimit(full)) {
+    if (!MakeEmpty(full)) return false;
+    if (made && !made()) {
+      p_.entries_.erase(Upper(p_.lead_bytes, full));
       return false;
     }
-    p_.entries_[Upper(p_.lead_bytes, full)] = FakeEntry{full, false, bytes, false, kNow};
-    p_.entries_[Upper(p_.lead_bytes, full)].made = ++p_.made_;
+    std::string bytes;
+    produce([&](std::string_view piece) { bytes.append(piece); });
+    // Whatever `produce` did meanwhile (removed the file), it fills what
+    // is there now, as a handle would.
+    const auto entry = p_.entries_.find(Upper(p_.lead_bytes, full));
+    if (entry == p_.entries_.end()) return false;
+    entry->second.contents = bytes;
     return true;
   }
 
-  bool CopyNew(const std::string& source, const std::string& path) override {
+  bool CopyNew(const std::string& source, const std::string& path,
+               const std::function<bool()>& made) override {
     if (p_.Record(Op::kCopyNew, source + " -> " + path)) return false;
     const FakeEntry* from = p_.Find(source);
     const std::string full = p_.Resolve(path);
-    if (from == nullptr || from->directory || p_.Find(full) != nullptr ||
-        !p_.ParentIsDirectory(full) || !p_.FitsPathLimit(full)) {
+    if (from == nullptr || from->directory) return false;
+    const FakeEntry copy = *from;  // contents and date; never read-only
+    if (!MakeEmpty(full)) return false;
+    if (made && !made()) {
+      p_.entries_.erase(Upper(p_.lead_bytes, full));
       return false;
     }
-    FakeEntry copy = *from;  // contents and date; never read-only
-    copy.read_only = false;
-    copy.in_use = false;
-    copy.path = full;
-    copy.made = ++p_.made_;
-    p_.entries_[Upper(p_.lead_bytes, full)] = copy;
+    FakeEntry& entry = p_.entries_[Upper(p_.lead_bytes, full)];
+    entry.contents = copy.contents;
+    entry.date = copy.date;
+    return true;
+  }
+
+  // An empty file at the free name `full`, made now; false where the name
+  // is taken, its directory is missing or it is too long.
+  bool MakeEmpty(const std::string& full) {
+    if (p_.Find(full) != nullptr || !p_.ParentIsDirectory(full) || !p_.FitsPathLimit(full)) {
+      return false;
+    }
+    FakeEntry entry{full, false, std::string(), false, kNow};
+    entry.made = ++p_.made_;
+    p_.entries_[Upper(p_.lead_bytes, full)] = entry;
     return true;
   }
 
@@ -302,12 +321,12 @@ class FakePlatform::FakeFiles : public FilePrimitives {
   WholeResult WriteWholeFrom(const std::string& path, const Produce& produce,
                              const std::string& model) override {
     if (!p_.makes_unnamed_files) return WholeResult::kCannot;
-    return WriteNewFrom(path, produce, model) ? WholeResult::kMade : WholeResult::kFailed;
+    return WriteNewFrom(path, produce, model, nullptr) ? WholeResult::kMade : WholeResult::kFailed;
   }
 
   WholeResult CopyWhole(const std::string& source, const std::string& path) override {
     if (!p_.makes_unnamed_files) return WholeResult::kCannot;
-    return CopyNew(source, path) ? WholeResult::kMade : WholeResult::kFailed;
+    return CopyNew(source, path, nullptr) ? WholeResult::kMade : WholeResult::kFailed;
   }
 
   RenameResult Rename(const std::string& from, const std::string& to, IfExists if_exists) override {

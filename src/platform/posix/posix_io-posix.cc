@@ -185,23 +185,28 @@ FileDescriptor OpenUnnamed(const std::string& path, mode_t mode, bool* unsupport
 }  // namespace
 
 bool PosixFiles::WriteNewFrom(const std::string& path, const Produce& produce,
-                              const std::string& model) {
+                              const std::string& model, const std::function<bool()>& made) {
   const FileDescriptor fd(
       open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd.valid()) return false;
-  if (Fill(fd.get(), produce, model)) return true;
+  if ((!made || made()) && Fill(fd.get(), produce, model)) return true;
   // Made new just now (O_EXCL): the name is this call's own.
   unlink(path.c_str());
   return false;
 }
 
-bool PosixFiles::CopyNew(const std::string& source, const std::string& path) {
+bool PosixFiles::CopyNew(const std::string& source, const std::string& path,
+                         const std::function<bool()>& made) {
   struct stat info {};
   const FileDescriptor in = OpenSource(source, &info);
   if (!in.valid()) return false;
   const FileDescriptor out(
       open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  return out.valid() && FillCopy(in.get(), info, out.get());
+  if (!out.valid()) return false;
+  if ((!made || made()) && FillCopy(in.get(), info, out.get())) return true;
+  // Made new just now (O_EXCL): the name is this call's own.
+  unlink(path.c_str());
+  return false;
 }
 
 WholeResult PosixFiles::WriteWholeFrom(const std::string& path, const Produce& produce,

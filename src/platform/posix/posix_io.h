@@ -78,9 +78,10 @@ class PosixFiles : public FilePrimitives {
   PosixFiles(const PosixFiles&) = delete;
   PosixFiles& operator=(const PosixFiles&) = delete;
   PlaceEntry Inspect(const std::string& path) override;
-  bool WriteNewFrom(const std::string& path, const Produce& produce,
-                    const std::string& model) override;
-  bool CopyNew(const std::string& source, const std::string& path) override;
+  bool WriteNewFrom(const std::string& path, const Produce& produce, const std::string& model,
+                    const std::function<bool()>& made) override;
+  bool CopyNew(const std::string& source, const std::string& path,
+               const std::function<bool()>& made) override;
   WholeResult WriteWholeFrom(const std::string& path, const Produce& produce,
                              const std::string& model) override;
   WholeResult CopyWhole(const std::string& source, const std::string& path) override;

@@ -179,7 +179,9 @@ class StoreRegistry : public Registry {
     };
     return PutInPlace(
                files_, record_, path_, IfExists::kReplace,
-               [&](const std::string& temp) { return files_.WriteNewFrom(temp, produce, path_); },
+               [&](const std::string& temp, const std::function<bool()>& made) {
+                 return files_.WriteNewFrom(temp, produce, path_, made);
+               },
                [&](const std::string& free) {
                  return files_.WriteWholeFrom(free, produce, path_);
                }) == PlaceResult::kPlaced;

@@ -120,24 +120,6 @@ std::string DirectoryKey(const std::string& path, const LeadBytes& lead) {
   return key;
 }
 
-// Makes the file `temp` writable, unless it must stay as it is, and puts its
-// contents on disk: FlushFileBuffers needs a handle that may write.
-bool PutOnDisk(const std::string& temp) {
-  const DWORD attributes = GetFileAttributesA(temp.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-  if (attributes & FILE_ATTRIBUTE_READONLY) {
-    const DWORD writable = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    if (!SetFileAttributesA(temp.c_str(), writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL)) {
-      return false;
-    }
-  }
-  const HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool flushed = FlushFileBuffers(file) != 0;
-  return CloseHandle(file) != 0 && flushed;
-}
-
 // A last-write time as a local DOS date-time, date word high; nothing when
 // it lies outside what a DOS date can hold.
 std::optional<std::uint32_t> DosDateTime(const FILETIME& written) {
@@ -211,14 +193,16 @@ class Win32Files : public FilePrimitives {
                                                        : PlaceEntry::kFile;
   }
 
-  bool WriteNewFrom(const std::string& path, const Produce& produce,
-                    const std::string& /*model*/) override {
+  bool WriteNewFrom(const std::string& path, const Produce& produce, const std::string& /*model*/,
+                    const std::function<bool()>& made) override {
     // Shared with no one while it is written.
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    bool written = true;
-    produce([&](std::string_view piece) { written = written && WriteAll(file, piece); });
+    bool written = !made || made();
+    if (written) {
+      produce([&](std::string_view piece) { written = written && WriteAll(file, piece); });
+    }
     written = written && FlushFileBuffers(file) != 0;
     if (CloseHandle(file) != 0 && written) return true;
     // Made new just now (CREATE_NEW): the name is this call's own.
@@ -226,8 +210,40 @@ class Win32Files : public FilePrimitives {
     return false;
   }
 
-  bool CopyNew(const std::string& source, const std::string& path) override {
-    return CopyFileA(source.c_str(), path.c_str(), TRUE) != 0 && PutOnDisk(path);
+  // Byte by byte rather than by CopyFileA, so that the new file is known
+  // (`made`) before anything is in it; never read-only, as CopyFileA would
+  // copy it from a CD.
+  bool CopyNew(const std::string& source, const std::string& path,
+               const std::function<bool()>& made) override {
+    const HANDLE in = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (in == INVALID_HANDLE_VALUE) return false;
+    FILETIME written;
+    if (GetFileType(in) != FILE_TYPE_DISK || GetFileTime(in, nullptr, nullptr, &written) == 0) {
+      CloseHandle(in);
+      return false;
+    }
+    // Shared with no one while it is written.
+    const HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+      CloseHandle(in);
+      return false;
+    }
+    bool copied = !made || made();
+    char buffer[16384];
+    DWORD got = 0;
+    while (copied && (copied = ReadFile(in, buffer, sizeof buffer, &got, nullptr) != 0) &&
+           got > 0) {
+      copied = WriteAll(out, std::string_view(buffer, got));
+    }
+    copied =
+        copied && SetFileTime(out, nullptr, nullptr, &written) != 0 && FlushFileBuffers(out) != 0;
+    CloseHandle(in);
+    if (CloseHandle(out) != 0 && copied) return true;
+    // Made new just now (CREATE_NEW): the name is this call's own.
+    DeleteFileA(path.c_str());
+    return false;
   }
 
   RenameResult Rename(const std::string& from, const std::string& to, IfExists if_exists) override {

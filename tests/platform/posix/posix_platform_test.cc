@@ -16,6 +16,12 @@
 namespace pendrake {
 namespace {
 
+// Gives the bytes "new" to a file being made.
+void New(const std::function<void(std::string_view)>& write) { write("new"); }
+// The FNV-1a 64 digest of "new", worked out from the algorithm's published
+// definition (whose own test vectors, "a" and "foobar", it reproduces).
+const char kNewDigest[] = "2138d5192571b731";
+
 std::vector<std::string> ArgumentsSeenFor(std::vector<std::string> argv) {
   std::vector<char*> pointers;
   for (std::string& argument : argv) pointers.push_back(argument.data());
@@ -118,9 +124,10 @@ TEST(PlacementRecordTest, ARecordStaysWhileAFileItNamesIsLeft) {
   PlacementRecord record(held);
   ASSERT_TRUE(record.Begin(record_file, {target}));
   EXPECT_EQ(PlaceResult::kFailed,
-            PutInPlace(held, record, target, IfExists::kReplace, [&](const std::string& temp) {
-              return held.WriteNew(temp, "new", std::string());
-            }));
+            PutInPlace(held, record, target, IfExists::kReplace,
+                       [&](const std::string& temp, const std::function<bool()>& made) {
+                         return held.WriteNewFrom(temp, New, "", made);
+                       }));
   record.End();
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "setenv.~pd"));
   ASSERT_TRUE(std::filesystem::exists(record_file));
@@ -141,33 +148,39 @@ class KeptRecord : public PosixFiles {
   }
 };
 
-// A record that stays gets each line once, however many runs follow, and a
-// line a killed run cut short is ended so that it never reads as a name of
-// ours: the file at that name, made later by a user, stays.
-TEST(PlacementRecordTest, ARecordThatStaysHoldsEachLineOnce) {
+// A record that stays is read as it was written, however many runs follow:
+// a line a killed run cut short is ended so that it never reads as a line
+// of ours (the file at the name it was writing, made later by a user,
+// stays), and each run's lines follow, saying what stood at its temporary.
+TEST(PlacementRecordTest, ARecordThatStaysIsReadAsItWasWritten) {
   ScopedTempDir dir;
   const std::string record_file = (dir.path() / "pendrake.~pr").string();
   const std::string target = (dir.path() / "setenv.bat").string();
   const std::string aside = (dir.path() / "setenv.~po").string();
+  const std::string temp = (dir.path() / "setenv.~pd").string();
   {
     std::ofstream cut(record_file, std::ios::binary);
-    cut << "pendrake record\r\n" << aside << "\t" << target;
+    cut << "pendrake record\r\n" << aside << "\t" << target << "\t0000000000000006 8594";
   }
-  { std::ofstream(aside, std::ios::binary) << "a user's, made after the kill"; }
+  { std::ofstream(aside, std::ios::binary) << "foobar"; }
   KeptRecord files;
   for (int run = 0; run < 3; ++run) {
     PlacementRecord record(files);
     ASSERT_TRUE(record.Begin(record_file, {target}));
     ASSERT_EQ(PlaceResult::kPlaced,
-              PutInPlace(files, record, target, IfExists::kReplace, [&](const std::string& temp) {
-                return files.WriteNew(temp, "new", std::string());
-              }));
+              PutInPlace(files, record, target, IfExists::kReplace,
+                         [&](const std::string& name, const std::function<bool()>& made) {
+                           return files.WriteNewFrom(name, New, "", made);
+                         }));
     record.End();
   }
-  EXPECT_EQ("pendrake record\r\n" + aside + "\t" + target + "\tcut short\r\n" +
-                (dir.path() / "setenv.~pd").string() + "\r\n",
+  // "new": 3 bytes, FNV-1a 64 as its published definition computes it.
+  const std::string run_lines = temp + "\t\tnew\r\n" + temp + "\t\tmade\r\n" + temp +
+                                "\t\t0000000000000003 " + kNewDigest + "\r\n";
+  EXPECT_EQ("pendrake record\r\n" + aside + "\t" + target +
+                "\t0000000000000006 8594\tcut short\r\n" + run_lines + run_lines + run_lines,
             ReadWholeFile(record_file));
-  EXPECT_EQ("a user's, made after the kill", ReadWholeFile(aside));
+  EXPECT_EQ("foobar", ReadWholeFile(aside));
   EXPECT_EQ("new", ReadWholeFile(target));
 }
 

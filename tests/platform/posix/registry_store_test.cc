@@ -236,17 +236,19 @@ TEST_F(RegistryStoreTest, TheStoreIsWrittenWholeWhenFlushedAndAtItsEnd) {
 // Files whose new forms cannot be written, as on a full disk.
 class FullDisk : public PosixFiles {
  public:
-  bool WriteNewFrom(const std::string& path, const Produce& produce,
-                    const std::string& model) override {
-    std::string bytes;
-    produce([&](std::string_view piece) { bytes.append(piece); });
-    // Half of it reaches the file before the disk is full.
+  bool WriteNewFrom(const std::string& path, const Produce& produce, const std::string& model,
+                    const std::function<bool()>& made) override {
+    // Half of it reaches the file before the disk is full; the file, made
+    // by the call, goes with its failure.
     PosixFiles::WriteNewFrom(
         path,
         [&](const std::function<void(std::string_view)>& write) {
+          std::string bytes;
+          produce([&](std::string_view piece) { bytes.append(piece); });
           write(std::string_view(bytes).substr(0, bytes.size() / 2));
         },
-        model);
+        model, made);
+    unlink(path.c_str());
     return false;
   }
   // An unnamed file that fills the disk is gone with its handle.

@@ -133,7 +133,11 @@ TEST_F(Win9xTest, AKilledRunsOldFileIsRecoveredFromItsRecord) {
   WriteWholeFile("setenv.~po", "old and whole");
   WriteWholeFile("setenv.~pd", "new and whole");
   WriteWholeFile("tar.~po", "a user's");
-  WriteWholeFile("pendrake.~pr", "pendrake record\r\nsetenv.~pd\r\nsetenv.~po\tsetenv.bat\r\n");
+  // Sizes and FNV-1a 64 digests worked out from the algorithm's published
+  // definition.
+  WriteWholeFile("pendrake.~pr",
+                 "pendrake record\r\nsetenv.~pd\t\tmade\r\n"
+                 "setenv.~po\tsetenv.bat\t000000000000000d cfef229b270f9da0\r\n");
   RunRecord record(*platform_);
   ASSERT_TRUE(record.Begin(dir, {"setenv.bat"}));
   EXPECT_EQ("old and whole", ReadWholeFile("setenv.bat"))
@@ -146,7 +150,9 @@ TEST_F(Win9xTest, AKilledRunsOldFileIsRecoveredFromItsRecord) {
   EXPECT_EQ((std::vector<std::string>{"setenv.bat", "tar.~po"}), Listing());
 
   WriteWholeFile("setenv.~po", "older");
-  WriteWholeFile("pendrake.~pr", "pendrake record\r\nsetenv.~po\tsetenv.bat\r\n");
+  WriteWholeFile(
+      "pendrake.~pr",
+      "pendrake record\r\nsetenv.~po\tsetenv.bat\t0000000000000005 0072c9a34c1b4441\r\n");
   RunRecord second(*platform_);
   ASSERT_TRUE(second.Begin(dir, {"setenv.bat"}));
   second.End();
