@@ -5,6 +5,10 @@
 #
 #   make-release.sh [--cd-size=MB] [--install-dir-length=N] SOURCE_DIR OUT_DIR
 #
+# The distribution directory also holds CONTENTS.LST, which lists what each
+# archive holds (below, "The list"); the kit checks it against the archives
+# it ships.
+#
 # SOURCE_DIR holds the bzip2-compressed tar archives (*.bz2), tar.exe,
 # bzip2.exe and cygwinb19.dll (their names in any case, as Windows takes
 # them), and may hold plain text files beside them (*.txt, README, LICENSE,
@@ -217,14 +221,17 @@ member_refuse() {
   fi
 }
 
+# The list's lines for each archive's members, by the archive's name, in
+# the order tar lists them (below, "The list").
+declare -A list_lines=()
+
 # check_member FILE TYPE MODE DAY TIME NAME: one member as tar's verbose
 # listing shows it (NAME with tar's escapes: "\\" for a backslash, "\n",
 # "\t", "\ooo" and the like for control characters and bytes above ASCII).
 check_member() {
   local file=$1 type=$2 mode=$3 day=$4 time=$5 member=$6 bare
   case $type in
-  -) ;;
-  d) ;;
+  - | d) ;;
   l)
     member_refuse "$file" "member $member is a symbolic link; links are not shipped: put the file itself in (tar -h follows links)"
     return ;;
@@ -310,7 +317,7 @@ check_member() {
 # are regular files and directories under pendrake/ with names Windows
 # takes and times in range.
 check_archive() {
-  local archive=$1 file=${1##*/} listing line dotted="" said kind_of name detail
+  local archive=$1 file=${1##*/} listing line dotted="" said kind_of name detail fields
   if ! said=$(bzip2 -t "$archive" 2>&1); then
     refuse "$file" "bzip2 -t finds damaged data"
     return
@@ -349,11 +356,31 @@ check_archive() {
       dotted=${BASH_REMATCH[5]}
       refuse "$file" "members start with ./ (such as $dotted); install.exe needs pendrake/ first: make the archive as tar -cjf $file -C DIR pendrake"
     fi
-    check_member "$file" "${BASH_REMATCH[@]:1:5}"
+    fields=("${BASH_REMATCH[@]:1:5}")
+    check_member "$file" "${fields[@]}"
+    list_member "$file" "${fields[0]}" "$line" "${fields[@]:2}"
   done <<<"$listing"
   if [ "$member_problems" -gt "$shown_limit" ]; then
     echo "$me: $file: $((member_problems - shown_limit)) more member problem(s) not shown" >&2
   fi
+}
+
+# list_member FILE TYPE LINE DAY TIME NAME: the list's line for one member
+# of a listing line LINE that check_member took: "f", its size, its time
+# and its path for a regular file; "d", "-", its time and its path (ending
+# in "/") for a directory. The size is the field before the date in tar's
+# line (for a file no device numbers stand there).
+list_member() {
+  local file=$1 type=$2 line=$3 day=$4 time=$5 name=${6#./} size
+  if [ "$type" = d ]; then
+    size=-
+    [[ $name == */ ]] || name+=/
+  else
+    size=${line% "$day $time "*}
+    size=${size##* }
+  fi
+  [[ $type == [-d] && $name != / ]] || return 0
+  list_lines[$file]+="${type/-/f} $size $day $time $name"$'\n'
 }
 
 # check_text FILE PATH: a plain text file, as a readme or a licence is: no
@@ -472,6 +499,56 @@ done
 for file in "${archives[@]}" "${texts[@]}"; do cp "$source_dir/$file" "$dist/"; done
 chmod 0644 "$dist"/*
 chmod 0755 "$dist"/*.exe "$dist"
+
+# The list: what each archive holds, for install.exe and for a person, in
+# lines ending CR LF. For each archive, "archive", its size in bytes, the
+# SHA-256 digest of its bytes and its name; then, for each member in the
+# order tar lists them, "f" and its size in bytes or "d" and "-", its
+# last-write time in UTC as tar gives it ("YYYY-MM-DD HH:MM:SS") and its
+# path ("/" between its parts, a directory's ending in "/").
+list="$dist/CONTENTS.LST"
+{
+  printf '; pendrake Release 4: what each archive holds, as the release kit made it.\r\n'
+  printf '; archive SIZE SHA-256 NAME, then for each member: f SIZE or d -,\r\n'
+  printf '; its last-write time (UTC) and its path.\r\n'
+  for file in "${archives[@]}"; do
+    digest=$(sha256sum <"$dist/$file")
+    printf 'archive %s %s %s\r\n' "$(stat -c %s "$dist/$file")" "${digest%% *}" "$file"
+    printf '%s' "${list_lines[$file]}" | sed 's/$/\r/'
+  done
+} >"$list"
+chmod 0644 "$list"
+# check_list: the list names each shipped archive once, by its size and
+# digest as it ships, and each of its members as tar lists them.
+check_list() {
+  local line file="" count=0 listed size digest
+  declare -A listed_members=()
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    case $line in
+    ';'*) ;;
+    'archive '*)
+      count=$((count + 1))
+      read -r _ size digest file <<<"$line"
+      listed=$(sha256sum <"$dist/$file" 2>/dev/null) || listed=""
+      if [ "$size" != "$(stat -c %s "$dist/$file" 2>/dev/null)" ] || [ "$digest" != "${listed%% *}" ]; then
+        refuse CONTENTS.LST "the size or digest of $file is not that of the archive that ships"
+      fi ;;
+    *) listed_members[$file]+="$line"$'\n' ;;
+    esac
+  done <"$list"
+  [ "$count" = ${#archives[@]} ] ||
+    refuse CONTENTS.LST "it names $count archive(s), not the ${#archives[@]} that ship"
+  for file in "${archives[@]}"; do
+    [ "${listed_members[$file]:-}" = "${list_lines[$file]}" ] ||
+      refuse CONTENTS.LST "the members it lists for $file are not those tar lists"
+  done
+}
+check_list
+if [ "$problems" -gt 0 ]; then
+  echo "$me: refused, $problems problem(s); $out_dir is unchanged" >&2
+  exit 1
+fi
 touch -h -d "@$SOURCE_DATE_EPOCH" "$dist"/* "$dist"
 
 (cd "$stage" && find "$name" -type f | sort | zip -q -X -D "$name.zip" -@)
@@ -493,7 +570,7 @@ touch -d "@$SOURCE_DATE_EPOCH" "$stage/SHA256SUMS"
 
 mkdir -p "$out_dir"
 mv "$stage/$name" "$stage/$name.zip" "$stage/$name.iso" "$stage/SHA256SUMS" "$out_dir/"
-echo "$out_dir: $name/, $name.zip, $name.iso, SHA256SUMS"
+echo "$out_dir: $name/ (with CONTENTS.LST), $name.zip, $name.iso, SHA256SUMS"
 # Stand-ins made by make-standins.sh pass the checks, but install nowhere
 # but under Wine on this machine.
 for file in tar.exe bzip2.exe cygwinb19.dll; do

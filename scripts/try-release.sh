@@ -155,6 +155,14 @@ printf '=== %s\\setenv.bat\n' "$install_dir"
 wine_batch "type \"${install_dir//%/%%}\\setenv.bat\""
 printf '=== %s\\pendrake\\bin\n' "$install_dir"
 wine_batch "dir \"${install_dir//%/%%}\\pendrake\\bin\""
+# The release kit's list of what each archive holds, as the CD carries it.
+list=$(find "$cd_dir" -maxdepth 1 -iname contents.lst | head -n 1)
+if [ -n "$list" ]; then
+  echo "=== D:\\CONTENTS.LST: $(grep -c '^[fd] ' "$list") members in these archives"
+  tr -d '\r' <"$list" | grep '^archive '
+else
+  echo "=== no CONTENTS.LST: a distribution put together by hand"
+fi
 # A CD-ROM's archives are never marked: every machine installs from it.
 echo "=== D:\\ afterwards"
 wine_batch "dir /b D:\\"

@@ -412,17 +412,32 @@ accepted)
   printf 'x\n' >"$work/tree/pendrake/doc/console.txt"
   printf 'x\n' >"$work/tree/pendrake/doc/com10"
   printf 'x\n' >"$work/tree/pendrake/doc/nul-device"
+  touch -d '2001-02-03 04:05:06 UTC' "$work/tree/pendrake/doc" "$work/tree/pendrake/doc"/*
   (cd "$work/tree" && tar -cjf "$work/src/my tools.bz2" --format=v7 pendrake/doc &&
     tar -cjf "$work/src/long.bz2" --format=gnu "$long")
   SOURCE_DATE_EPOCH=315532800 "$kit" --install-dir-length=8 "$work/src" "$work/out" >/dev/null \
     2>"$work/stderr" || fail "the kit refused: $(cat "$work/stderr")"
-  expected=$(printf 'pendrake-r4/%s\n' LICENSE README.TXT base.bz2 bzip2.exe cygwinb19.dll extra.bz2 \
-    install.exe long.bz2 'my tools.bz2' tar.exe)
+  expected=$(printf 'pendrake-r4/%s\n' CONTENTS.LST LICENSE README.TXT base.bz2 bzip2.exe \
+    cygwinb19.dll extra.bz2 install.exe long.bz2 'my tools.bz2' tar.exe)
   listed=$(unzip -Z1 "$work/out/pendrake-r4.zip" | sort)
   [ "$listed" = "$expected" ] || fail "the zip holds: $listed"
   (cd "$work/out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check out"
   grep -qF ' pendrake-r4/my tools.bz2' "$work/out/SHA256SUMS" || fail "SHA256SUMS: $(cat "$work/out/SHA256SUMS")"
   cmp -s "$work/src/TAR.EXE" "$work/out/pendrake-r4/tar.exe" || fail "TAR.EXE did not ship as tar.exe"
+  # The list names each archive by its size and SHA-256 digest and each of
+  # its members by kind, size, time (UTC) and path, in CR LF lines.
+  list="$work/out/pendrake-r4/CONTENTS.LST"
+  digest=$(sha256sum <"$work/src/my tools.bz2")
+  size=$(stat -c %s "$work/src/my tools.bz2")
+  section=$(tr -d '\r' <"$list" | sed -n '/ my tools\.bz2$/,/^archive /p' | grep -v '^archive ' | sort)
+  grep -qxF "archive $size ${digest%% *} my tools.bz2"$'\r' "$list" ||
+    fail "the list does not name my tools.bz2 by its size and digest: $(cat "$list")"
+  [ "$section" = "$(printf '%s\n' 'd - 2001-02-03 04:05:06 pendrake/doc/' \
+    'f 2 2001-02-03 04:05:06 pendrake/doc/com10' 'f 2 2001-02-03 04:05:06 pendrake/doc/console.txt' \
+    'f 2 2001-02-03 04:05:06 pendrake/doc/nul-device')" ] ||
+    fail "the list's members of my tools.bz2: $section"
+  [ "$(grep -c '^archive ' "$list")" = 4 ] || fail "the list does not name the four archives once each"
+  [ "$(tr -d '\r' <"$list" | wc -l)" = "$(grep -c $'\r$' "$list")" ] || fail "a line of the list does not end in CR LF"
   [ "$(stat -c %Y "$work/out/pendrake-r4/README.TXT")" = 315532800 ] ||
     fail "README.TXT is not dated SOURCE_DATE_EPOCH"
   ;;
@@ -438,13 +453,15 @@ reproducible)
     cmp -s "$work/one/$file" "$work/two/$file" || fail "$file differs between two runs"
   done
   (cd "$work/one" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check out"
-  expected=$(printf 'pendrake-r4/%s\n' base.bz2 bzip2.exe cygwinb19.dll extra.bz2 install.exe tar.exe)
+  expected=$(printf 'pendrake-r4/%s\n' CONTENTS.LST base.bz2 bzip2.exe cygwinb19.dll extra.bz2 \
+    install.exe tar.exe)
   listed=$(unzip -Z1 "$work/one/pendrake-r4.zip" | sort)
   [ "$listed" = "$expected" ] || fail "the zip holds: $listed"
   # The image's Joliet names are the files' own; its ISO 9660 names 8.3.
   joliet=$(xorriso -no_rc -indev "$work/one/pendrake-r4.iso" -find / -type f 2>/dev/null |
     tr -d "'" | sort)
-  [ "$joliet" = "$(printf '/%s\n' base.bz2 bzip2.exe cygwinb19.dll extra.bz2 install.exe tar.exe)" ] ||
+  [ "$joliet" = "$(printf '/%s\n' CONTENTS.LST base.bz2 bzip2.exe cygwinb19.dll extra.bz2 install.exe \
+    tar.exe)" ] ||
     fail "the CD image holds: $joliet"
   cmp -s "$PENDRAKE_INSTALL_EXE" "$work/one/pendrake-r4/install.exe" ||
     fail "the distribution's install.exe is not the one given"
@@ -501,8 +518,14 @@ try)
     grep -qxF "try-release.sh: D: is $work/kit/$release, a read-only bind mount, as a cdrom drive; Windows reports it as a CD-ROM" "$work/try" ||
       fail "$windows, $release: no line that D: reports as a CD-ROM in: $(head -n 5 "$work/try")"
     listed=$(section 'D:\ afterwards' | sort)
-    [ "$listed" = "$(printf '%s\n' base.bz2 bzip2.exe cygwinb19.dll extra.bz2 install.exe tar.exe \
-      'the distribution was left unmarked' | sort)" ] || fail "$windows, $release: D: afterwards: $listed"
+    [ "$listed" = "$(printf '%s\n' CONTENTS.LST base.bz2 bzip2.exe cygwinb19.dll extra.bz2 install.exe \
+      tar.exe 'the distribution was left unmarked' | sort)" ] ||
+      fail "$windows, $release: D: afterwards: $listed"
+    # The kit's list, as the CD carries it.
+    grep -qE '^=== D:\\CONTENTS\.LST: [0-9]+ members in these archives$' "$work/try" ||
+      fail "$windows, $release: the try does not show the list"
+    [ "$(grep -c '^archive [0-9]* [0-9a-f]\{64\} \(base\|extra\)\.bz2$' "$work/try")" = 2 ] ||
+      fail "$windows, $release: the list's archives are not shown"
     for file in install.exe tar.exe bzip2.exe cygwinb19.dll hello lines; do
       section "$dir\\pendrake\\bin" | grep -q " $file\$" ||
         fail "$windows, $release: $file not in the bin listing: $(section "$dir\\pendrake\\bin")"
