@@ -169,6 +169,17 @@ bool ListArchives(Run& run) {
     run.status = 0;
     return false;
   }
+  // A note that names nothing makes every archive new: the run says why,
+  // once, and what becomes of the note.
+  const InstalledNote::State note = run.found.Note.state;
+  if (note == InstalledNote::State::kDamaged) {
+    run.console.WriteLine("The note of installed archives in " + run.InstallDir +
+                          " is damaged: installing everything again.");
+  } else if (note == InstalledNote::State::kForeign) {
+    run.console.WriteLine("Unable to read the note of installed archives " +
+                          InstalledNotePath(run.InstallDir, run.platform.AnsiLeadBytes()) +
+                          ": installing everything again, and leaving it as it is.");
+  }
   run.console.WriteLine("Found the following archives:");
   for (int i = 0; i < archives.Count; ++i) run.console.WriteLine("  " + archives.Names[i]);
   run.console.WriteLine("");

@@ -82,7 +82,14 @@ InstalledNote ReadInstalledNote(Platform& platform, const std::string& path) {
   if (platform.KindOf(path) == EntryKind::kMissing) return note;
   note.state = InstalledNote::State::kForeign;
   const std::optional<std::string> text = platform.ReadSmallFile(path, kInstalledNoteLimit);
-  if (text && ParseInstalledNote(*text, &note.archives)) note.state = InstalledNote::State::kRead;
+  if (!text) return note;
+  if (ParseInstalledNote(*text, &note.archives)) {
+    note.state = InstalledNote::State::kRead;
+  } else if (text->rfind(kHeader, 0) == 0 || std::string(kHeader).rfind(*text, 0) == 0) {
+    // Its first line, or the start of it (an empty file): a note of this
+    // program's, cut short or damaged.
+    note.state = InstalledNote::State::kDamaged;
+  }
   return note;
 }
 
@@ -90,7 +97,9 @@ bool WriteInstalledNote(Platform& platform, const std::string& path, const Insta
                         const std::vector<InstalledArchive>& installed) {
   if (installed.empty()) return true;
   if (note.state == InstalledNote::State::kForeign) return false;
-  std::vector<InstalledArchive> archives = note.archives;
+  // A damaged note names nothing.
+  std::vector<InstalledArchive> archives;
+  if (note.state == InstalledNote::State::kRead) archives = note.archives;
   for (const InstalledArchive& archive : installed) {
     const InstalledArchive* same = Named(archives, archive.name);
     if (same == nullptr) {

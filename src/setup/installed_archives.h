@@ -31,8 +31,13 @@ struct InstalledNote {
     kMissing,
     /// The note, as this program writes it.
     kRead,
+    /// A note of this program's that is not whole (cut short, or damaged
+    /// after its first line): it names nothing, and the run's own note
+    /// replaces it.
+    kDamaged,
     /// Something else has the name (a user's file, a directory, a file that
-    /// cannot be read or is not whole): it names nothing, and stays.
+    /// cannot be read or is larger than any note): it names nothing, and
+    /// stays.
     kForeign,
   };
   State state = State::kMissing;
@@ -66,9 +71,10 @@ InstalledNote ReadInstalledNote(Platform& platform, const std::string& path);
 /// Puts the note at `path` in place, whole (PutBytesInPlace): what `note`
 /// named, with each archive of `installed` in place of an entry of its name
 /// or added (one whose name a line cannot hold is left out, and a later run
-/// installs it again). Nothing is written over a file that is not the note
-/// (kForeign), nor when `installed` is empty. False when the note could not
-/// be put in place.
+/// installs it again); a damaged note is replaced by one of `installed`
+/// alone. Nothing is written over a file that is not the note (kForeign),
+/// nor when `installed` is empty. False when the note could not be put in
+/// place.
 bool WriteInstalledNote(Platform& platform, const std::string& path, const InstalledNote& note,
                         const std::vector<InstalledArchive>& installed);
 

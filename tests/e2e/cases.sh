@@ -643,6 +643,20 @@ case_logon() {
   transcript tools "Install Complete" "base.bz2=$ok" "extra.bz2=$ok" >"$work/expected"
   expect_same "the logon after the note went" "$work/expected" "$work/out"
   expect_status "the logon after the note went" 0 "$status"
+
+  # A note cut short (a power cut) is said once, everything is installed
+  # again, and the note is whole after it: the next logon finds nothing new.
+  truncate -s -2 "$(unix_dir tools)/installed-archives.txt"
+  restore_archives
+  run "$dist" "$(install_dir tools)"
+  transcript tools "Install Complete" "base.bz2=$ok" "extra.bz2=$ok" |
+    sed "s/^Found the following archives:/The note of installed archives in $(install_dir tools | sed 's/[\\&/]/\\&/g') is damaged: installing everything again.\r\n&/" \
+    >"$work/expected"
+  expect_same "the logon after the note was cut short" "$work/expected" "$work/out"
+  expect_status "the logon after the note was cut short" 0 "$status"
+  run "$dist" "$(install_dir tools)"
+  { banner; crlf "$done_line"; } >"$work/expected"
+  expect_same "the logon after the damaged note was replaced" "$work/expected" "$work/out"
 }
 
 case_shared_logon() {

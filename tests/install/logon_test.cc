@@ -277,32 +277,50 @@ TEST(LogonTest, ArchivesBeyondElevenAreInstalledByTheNextRun) {
   }
 }
 
-// A file at the note's name that this program did not write, whole, names
-// nothing: every archive is installed, and the file stays as it was.
-TEST(LogonTest, AFileAtTheNotesNameThatIsNotTheNoteNamesNothingAndStays) {
+// A file at the note's name that is not the note, whole, names nothing:
+// every archive is installed, and the run says so once. A note of this
+// program's that was cut short or damaged (its first line is there, or the
+// start of it) is replaced by the run's own; anything else stays as it was.
+TEST(LogonTest, ANoteThatCannotBeReadIsSaidAndOnlyOursIsReplaced) {
   Machine written("N:\\DIST", {"base.bz2"});
   ASSERT_EQ(0, written.Logon());
   const std::string note = *written.platform.FileContents(kNote);
   const std::string line = note.substr(note.find("\r\n") + 2);  // after the header
   const std::string header = note.substr(0, note.size() - line.size());
-  const std::string cases[] = {
-      "the user's own notes\r\n",
-      note.substr(0, note.size() - 2),                  // cut short
-      note + line,                                      // a name twice
-      header + "0" + line,                              // a digit too many
-      header + "A" + line.substr(1),                    // an upper-case digit
-      header + " " + line,                              // a line that begins with a space
-      header + line.substr(0, line.size() - 2) + "\n",  // a line feed alone
-      note + std::string(kInstalledNoteLimit, ' '),     // too large to be read
+  const std::string damaged =
+      "The note of installed archives in C:\\TOOLS is damaged: installing everything again.\r\n";
+  const std::string foreign =
+      "Unable to read the note of installed archives C:\\TOOLS\\installed-archives.txt: "
+      "installing everything again, and leaving it as it is.\r\n";
+  const struct {
+    std::string text;
+    bool ours;
+  } cases[] = {
+      {"the user's own notes\r\n", false},
+      {"", true},                                               // made, nothing written
+      {header.substr(0, 20), true},                             // cut in its first line
+      {note.substr(0, note.size() - 2), true},                  // cut short
+      {note + line, true},                                      // a name twice
+      {header + "0" + line, true},                              // a digit too many
+      {header + "A" + line.substr(1), true},                    // an upper-case digit
+      {header + " " + line, true},                              // a line that begins with a space
+      {header + line.substr(0, line.size() - 2) + "\n", true},  // a line feed alone
+      {note + std::string(kInstalledNoteLimit, ' '), false},    // too large to be read
+      {"x" + note, false},                                      // something before it
   };
-  for (const std::string& text : cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
     Machine machine("N:\\DIST", {"base.bz2"});
     machine.platform.AddDirectory("C:\\TOOLS");
-    machine.platform.AddFile(kNote, text);
-    EXPECT_EQ(0, machine.Logon()) << text;
-    EXPECT_EQ(std::vector<std::string>{"base.bz2"}, machine.expanded) << text;
-    EXPECT_EQ(text, machine.platform.FileContents(kNote)) << text.substr(0, 80);
-    EXPECT_TRUE(EndsWith(machine.platform.Transcript(), "Install Complete\r\n"));
+    machine.platform.AddFile(kNote, c.text);
+    EXPECT_EQ(0, machine.Logon());
+    EXPECT_EQ(std::vector<std::string>{"base.bz2"}, machine.expanded);
+    EXPECT_EQ(c.ours ? note : c.text, machine.platform.FileContents(kNote));
+    const std::string transcript = machine.platform.Transcript();
+    EXPECT_NE(std::string::npos,
+              transcript.find((c.ours ? damaged : foreign) + "Found the following archives:"))
+        << transcript;
+    EXPECT_TRUE(EndsWith(transcript, "Install Complete\r\n"));
   }
   // Nor does the note itself while it cannot be read (a program holds it).
   Machine held("N:\\DIST", {"base.bz2"});
@@ -312,6 +330,7 @@ TEST(LogonTest, AFileAtTheNotesNameThatIsNotTheNoteNamesNothingAndStays) {
   EXPECT_EQ(0, held.Logon());
   EXPECT_EQ(std::vector<std::string>{"base.bz2"}, held.expanded);
   EXPECT_EQ(note, held.platform.FileContents(kNote));
+  EXPECT_NE(std::string::npos, held.platform.Transcript().find(foreign));
   EXPECT_TRUE(EndsWith(held.platform.Transcript(), "Install Complete\r\n"));
   // The note as written names the archive, also when a run finds it first.
   Machine machine("N:\\DIST", {"base.bz2"});
