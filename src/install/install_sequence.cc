@@ -2,20 +2,19 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "archives/expand_archive.h"
 #include "archives/find_archives.h"
 #include "common/console.h"
-#include "common/failure.h"
 #include "install/command_line.h"
 #include "install/failure_report.h"
 #include "install/new_archives.h"
 #include "install/placed_files.h"
 #include "install/run_steps.h"
 #include "install/up_to_date.h"
+#include "platform/failure.h"
 #include "platform/paths.h"
 #include "setup/environment_script.h"
 #include "setup/install_files.h"
@@ -353,20 +352,30 @@ void ReportFailure(Console& console, Platform& platform, const std::string& clas
                     platform.CodeOffset(address), message));
 }
 
+// The run that a failure ends: its console and platform, while it lasts.
+Console* failing_console = nullptr;
+Platform* failing_platform = nullptr;
+
+// Ends the run on a failure raised anywhere in it: the report, then the
+// records of what the run made beside its targets, whose temporaries go,
+// and the process, status 1.
+void EndRunWithReport(const char* class_name, const std::string& message, const void* address) {
+  ReportFailure(*failing_console, *failing_platform, class_name, message, address);
+  failing_console->Flush();
+  PlacementRecord::EndAll();
+  failing_platform->EndProcess(1);
+}
+
 }  // namespace
 
 int RunInstall(Platform& platform) {
   Console console(platform);
-  int status = 1;
-  try {
-    status = InstallSequence(console, platform);
-  } catch (const Failure& failure) {
-    ReportFailure(console, platform, failure.class_name(), failure.what(), failure.address());
-  } catch (const OutOfMemory& failure) {
-    ReportFailure(console, platform, "EOutOfMemory", failure.what(), failure.address());
-  } catch (const std::bad_alloc&) {
-    ReportFailure(console, platform, "EOutOfMemory", "Out of memory", nullptr);
-  }
+  failing_console = &console;
+  failing_platform = &platform;
+  // What ended failures before the run ends them again after it.
+  const FailureEnd before = SetFailureEnd(EndRunWithReport);
+  const int status = InstallSequence(console, platform);
+  SetFailureEnd(before);
   console.Flush();
   return status;
 }

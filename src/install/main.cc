@@ -1,6 +1,6 @@
 // The entry point: the real platform, the run.
-#include "common/failure.h"
 #include "install/install_sequence.h"
+#include "platform/failure.h"
 #include "platform/system_platform.h"
 
 int main(int argc, char** argv) {

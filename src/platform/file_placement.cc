@@ -24,16 +24,24 @@ const char kGone[] = "gone";
 // A stamp's length: 16 digits of size, a space, 16 digits of digest.
 const std::size_t kStampLength = 33;
 
-// The size and 64-bit FNV-1a digest of `bytes`: what tells one file's
-// bytes from another's, not a seal against forgery (whoever plants a file
-// that matches has it removed, and nothing of anyone else's).
-std::string StampText(std::string_view bytes) {
-  std::uint64_t digest = 0xcbf29ce484222325U;
-  for (const char byte : bytes) {
-    digest = (digest ^ static_cast<unsigned char>(byte)) * 0x100000001b3U;
+// The size and 64-bit FNV-1a digest of bytes given piece by piece: what
+// tells one file's bytes from another's, not a seal against forgery
+// (whoever plants a file that matches has it removed, and nothing of anyone
+// else's).
+class Stamp {
+ public:
+  void Add(std::string_view piece) {
+    size_ += piece.size();
+    for (const char byte : piece) {
+      digest_ = (digest_ ^ static_cast<unsigned char>(byte)) * 0x100000001b3U;
+    }
   }
-  return Hex64(bytes.size()) + ' ' + Hex64(digest);
-}
+  std::string Text() const { return Hex64(size_) + ' ' + Hex64(digest_); }
+
+ private:
+  std::uint64_t size_ = 0;
+  std::uint64_t digest_ = 0xcbf29ce484222325U;
+};
 
 // A record line's fields: the name it makes, the target (empty for a
 // temporary) and what stands at the name; `fields` counts them.
@@ -129,6 +137,7 @@ bool PlacementRecord::Begin(const std::string& path, const std::vector<std::stri
   targets_ = targets;
   needs_break_ = false;
   size_ = 0;
+  gone_room_ = 0;
   // The record of a run that made every name it could, each with every
   // line it may write about it; a larger file is not ours, and is never
   // read whole.
@@ -136,6 +145,8 @@ bool PlacementRecord::Begin(const std::string& path, const std::vector<std::stri
   for (const std::string& target : targets) {
     for (const std::string& name : TemporaryNamesFor(target)) {
       ours_.push_back(name + "\t");
+      gone_room_ =
+          std::max(gone_room_, sizeof "\tcut short\r\n" + name.size() + sizeof "\t\tgone\r\n");
       // about to be made, made, whole, removed
       most += 4 * (name.size() + 2 + kStampLength + 2);
     }
@@ -162,7 +173,9 @@ bool PlacementRecord::Begin(const std::string& path, const std::vector<std::stri
     }
   }
   path_ = path;
-  written_ = false;
+  Unlist();
+  next_begun_ = begun_;
+  begun_ = this;
   // A record that still names a file of ours (one that could not be
   // removed), or that cannot be removed itself, stays, and this run's
   // lines follow it.
@@ -173,7 +186,9 @@ bool PlacementRecord::Begin(const std::string& path, const std::vector<std::stri
   if (kept_) {
     const std::optional<std::string> text = files_.ReadWhole(path, limit_);
     const std::string header = kRecordHeader;
-    if (text) size_ = text->size();
+    // One that cannot be read again takes no lines: none would follow a
+    // header.
+    size_ = text ? text->size() : limit_;
     if (text && text->size() > header.size()) {
       needs_break_ = text->compare(text->size() - 2, 2, "\r\n") != 0;
       std::size_t start = header.size();
@@ -196,9 +211,11 @@ bool PlacementRecord::IsOurs(const std::string& made, const std::string& target)
 
 std::optional<std::string> PlacementRecord::StampOf(FilePrimitives& files,
                                                     const std::string& path) {
-  const std::optional<std::string> bytes = files.ReadWhole(path, kMostPlacedBytes);
-  if (!bytes) return std::nullopt;
-  return StampText(*bytes);
+  Stamp stamp;
+  if (!files.ReadPieces(path, [&](std::string_view piece) { stamp.Add(piece); })) {
+    return std::nullopt;
+  }
+  return stamp.Text();
 }
 
 bool PlacementRecord::HoldsWhatIsRecorded(const std::string& made, const std::string& state) {
@@ -255,11 +272,13 @@ bool PlacementRecord::Tidy(const std::string& text) {
         !HoldsWhatIsRecorded(line.made, line.state)) {
       continue;
     }
-    // A temporary goes; an old file set aside goes back to its name, unless
-    // a new one has it.
-    if (!line.target.empty() && files_.Inspect(line.target) == PlaceEntry::kMissing) {
+    // A temporary goes; an old file set aside goes back to its name, or
+    // goes where a new file has the name. Where anything else stands there,
+    // or what stands cannot be told, it stays, and so does the record.
+    const PlaceEntry target = line.target.empty() ? PlaceEntry::kFile : files_.Inspect(line.target);
+    if (target == PlaceEntry::kMissing) {
       files_.Rename(line.made, line.target, IfExists::kFail);
-    } else {
+    } else if (target == PlaceEntry::kFile || target == PlaceEntry::kReadOnlyFile) {
       files_.Remove(line.made);
     }
     all_gone = all_gone && files_.Inspect(line.made) == PlaceEntry::kMissing;
@@ -267,7 +286,24 @@ bool PlacementRecord::Tidy(const std::string& text) {
   return all_gone;
 }
 
+PlacementRecord* PlacementRecord::begun_ = nullptr;
+
+void PlacementRecord::EndAll() {
+  while (begun_ != nullptr) begun_->End();
+}
+
+void PlacementRecord::Unlist() {
+  for (PlacementRecord** link = &begun_; *link != nullptr; link = &(*link)->next_begun_) {
+    if (*link == this) {
+      *link = next_begun_;
+      next_begun_ = nullptr;
+      return;
+    }
+  }
+}
+
 void PlacementRecord::End() {
+  Unlist();
   if (path_.empty()) return;
   if (!kept_) {
     path_.clear();
@@ -312,17 +348,26 @@ bool PlacementRecord::Write(const std::string& made, const std::string& target,
   // ours once a line break ends it: it is ended with a field that no line
   // of ours has.
   if (needs_break_) line = "\tcut short\r\n" + line;
-  // Once this run has written to the record, the record is there: only the
-  // first entry asks whether it must begin with the header.
-  if (!written_ && files_.Inspect(path_) == PlaceEntry::kMissing) {
-    line = kRecordHeader + entry + "\r\n";
-    size_ = 0;
-  }
-  // Never more than a record of ours may hold, which the next run reads.
-  if (size_ + line.size() > limit_) return false;
+  // A record that holds less than its header (none yet, or one cut short
+  // in it) gets the rest of the header first.
+  const std::string header = kRecordHeader;
+  if (size_ < header.size()) line = header.substr(size_) + entry + "\r\n";
+  // Never more than a record of ours may hold, which the next run reads;
+  // room is kept for the line that says a temporary is gone, so that no
+  // line says one is there after it went.
+  const std::size_t room = state == kGone ? 0 : gone_room_;
+  if (size_ + line.size() + room > limit_) return false;
   kept_ = true;
-  if (!files_.AppendDurably(path_, line)) return false;
-  written_ = true;
+  if (!files_.AppendDurably(path_, line)) {
+    // What reached the record is not known: it is read again, and a line
+    // cut short is ended by the next one. One that cannot be read takes no
+    // more lines.
+    const std::optional<std::string> text = files_.ReadWhole(path_, limit_);
+    size_ = text ? text->size() : limit_;
+    needs_break_ =
+        text && text->size() > header.size() && text->compare(text->size() - 2, 2, "\r\n") != 0;
+    return false;
+  }
   needs_break_ = false;
   size_ += line.size();
   lines_.push_back(entry);

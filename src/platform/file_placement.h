@@ -165,6 +165,11 @@ class FilePrimitives {
   /// directory, a device, a pipe) or holds more than `limit` bytes, which
   /// are never read.
   virtual std::optional<std::string> ReadWhole(const std::string& path, std::size_t limit) = 0;
+  /// Gives the bytes of the file `path`, piece by piece, to `consume`, so
+  /// that a large file is never whole in memory; false when it is no file
+  /// on disk (a directory, a device, a pipe) or cannot be read to its end.
+  virtual bool ReadPieces(const std::string& path,
+                          const std::function<void(std::string_view)>& consume) = 0;
 
   /// The lead bytes by which its paths are read (SystemPaths).
   const LeadBytes& Lead() const;
@@ -199,6 +204,13 @@ class FilePrimitives {
 class PlacementRecord {
  public:
   explicit PlacementRecord(FilePrimitives& files) : files_(files) {}
+  ~PlacementRecord() { Unlist(); }
+  PlacementRecord(const PlacementRecord&) = delete;
+  PlacementRecord& operator=(const PlacementRecord&) = delete;
+
+  /// Ends every record begun and not yet ended: a failure ends the run at
+  /// once, and what its records name is tidied as at their end.
+  static void EndAll();
 
   /// The name of the record's file in the directory it is kept in.
   static std::string PathIn(const std::string& dir);
@@ -232,12 +244,9 @@ class PlacementRecord {
   /// Writes, on disk, that the file at `target`, which holds the bytes
   /// `stamp` describes, is about to be set aside at `aside`.
   bool NoteAside(const std::string& aside, const std::string& target, const std::string& stamp);
-  /// The size and digest of the file at `path`, as the record holds them;
-  /// nothing when it cannot be read, or holds more than a file the record
-  /// names may (kMostPlacedBytes).
+  /// The size and digest of the file at `path`, as the record holds them,
+  /// read piece by piece; nothing when it cannot be read.
   static std::optional<std::string> StampOf(FilePrimitives& files, const std::string& path);
-  /// The most bytes a file put in place beside its target may hold.
-  static constexpr std::size_t kMostPlacedBytes = std::size_t{1} << 26;
   /// Whether `target` may be put in place with no name made beside it: one
   /// of the run's targets, or any file without a record. A file the record
   /// could not name is not made at all.
@@ -257,6 +266,12 @@ class PlacementRecord {
   bool Tidy(const std::string& text);
   /// Tidies what the record names; whether nothing of ours it names is left.
   bool TidyRecorded();
+  /// Takes the record off the list of those begun (EndAll).
+  void Unlist();
+
+  /// The records begun and not yet ended, each linked to the next.
+  static PlacementRecord* begun_;
+  PlacementRecord* next_begun_ = nullptr;
 
   FilePrimitives& files_;
   std::string path_;  // empty: no record
@@ -274,8 +289,8 @@ class PlacementRecord {
   std::vector<std::string> lines_;
   /// The record ends in a line cut short, which the next line ends first.
   bool needs_break_ = false;
-  /// This run has written to the record: it is there.
-  bool written_ = false;
+  /// The most a line that says a temporary is gone takes.
+  std::size_t gone_room_ = 0;
   /// A record was left at the path when this one began, or this run has
   /// tried to write one: ending it tidies and removes it.
   bool kept_ = false;

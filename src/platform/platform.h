@@ -202,6 +202,10 @@ class Platform {
   /// The position of a code address inside the program's image, as the
   /// failure report shows it.
   virtual std::uint32_t CodeOffset(const void* code_address) = 0;
+  /// Ends the process at once with `status`, once a failure report is
+  /// written: the names the run gave last are put on disk first, and
+  /// nothing else runs. Never returns.
+  [[noreturn]] virtual void EndProcess(int status) = 0;
   /// The bytes that begin a two-byte character in the system's ANSI code
   /// page (IsDBCSLeadByteEx), by which paths are read character by
   /// character; none on systems without code pages. The backend states

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 
 namespace pendrake {
 namespace {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 
+#include "platform/failure.h"
 #include "support/fake_platform.h"
 #include "support/registry_text.h"
 #include "support/transcript.h"
@@ -698,7 +699,7 @@ TEST_F(InstallSequenceTest, OnlyTheArchivesInTheListAreExpanded) {
 
 TEST_F(InstallSequenceTest, AnUncaughtFailureEndsTheRunWithTheReport) {
   platform_.RaiseAt(Op::kRunAndWait, 1, "ERegistryException", "Failed to set data for 'fbinary'");
-  EXPECT_EQ(1, RunInstall(platform_));
+  EXPECT_EQ(1, RunToItsEnd(platform_));
   const std::string transcript = platform_.Transcript();
   const std::string report =
       "Installing : base.bz2\r\n"
@@ -711,9 +712,9 @@ TEST_F(InstallSequenceTest, AnUncaughtFailureEndsTheRunWithTheReport) {
 
 TEST_F(InstallSequenceTest, RunningOutOfMemoryIsReportedAsSuch) {
   platform_.run = [](const std::string&, const std::string&) -> ProcessResult {
-    throw std::bad_alloc();
+    RaiseOutOfMemory(nullptr);
   };
-  EXPECT_EQ(1, RunInstall(platform_));
+  EXPECT_EQ(1, RunToItsEnd(platform_));
   const std::string transcript = platform_.Transcript();
   const std::string report =
       "Exception EOutOfMemory in module install.exe at 0040A1B2.\nOut of memory.\r\n";

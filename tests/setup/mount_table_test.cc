@@ -123,7 +123,7 @@ TEST_P(RefusedValueTest, EndsTheRunWithWhatWasWrittenBefore) {
   const std::string& write = writes[refused - 1];
   const std::string name = write.substr(write.find(' ') + 1, write.find('=') - write.find(' ') - 1);
 
-  EXPECT_EQ(1, RunInstall(platform));
+  EXPECT_EQ(1, RunToItsEnd(platform));
   const std::string transcript = platform.Transcript();
   const std::string ending =
       "Creating Registry Entries...\r\nException ERegistryException in "
@@ -142,7 +142,7 @@ TEST(WriteMountTableTest, AKeyThatCannotBeCreatedTakesNoValuesAnywhere) {
   platform.AddFile("C:\\DIST\\base.bz2");
   platform.AddInstallFiles();
   platform.Fail(Op::kRegCreateKey, 3);
-  EXPECT_EQ(1, RunInstall(platform));
+  EXPECT_EQ(1, RunToItsEnd(platform));
   const std::string transcript = platform.Transcript();
   const std::string ending =
       "Exception ERegistryException in module install.exe at 0040A1B2.\n"

@@ -6,9 +6,10 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "common/failure.h"
+#include "install/install_sequence.h"
 #include "platform/child_arguments.h"
 #include "platform/directory_search.h"
+#include "platform/failure.h"
 #include "platform/paths.h"
 #include "platform/temporary_names.h"
 
@@ -215,6 +216,8 @@ const char* OpName(Op op) {
       return "AppendDurably";
     case Op::kReadWhole:
       return "ReadWhole";
+    case Op::kReadPieces:
+      return "ReadPieces";
     case Op::kRegOpen:
       return "RegOpen";
     case Op::kRegListSubkeys:
@@ -401,6 +404,19 @@ class FakePlatform::FakeFiles : public FilePrimitives {
     if (entry == nullptr || entry->directory || entry->in_use) return std::nullopt;
     if (entry->contents.size() > limit) return std::nullopt;
     return entry->contents;
+  }
+
+  // As ReadWhole, in pieces of at most three bytes, as a real read may give.
+  bool ReadPieces(const std::string& path,
+                  const std::function<void(std::string_view)>& consume) override {
+    if (p_.Record(Op::kReadPieces, path)) return false;
+    const FakeEntry* entry = p_.Find(path);
+    if (entry == nullptr || entry->directory || entry->in_use) return false;
+    const std::string contents = entry->contents;
+    for (std::size_t at = 0; at < contents.size(); at += 3) {
+      consume(std::string_view(contents).substr(at, 3));
+    }
+    return true;
   }
 
  private:
@@ -638,6 +654,31 @@ void FakePlatform::ReadConsoleLine() {
 }
 
 std::uint32_t FakePlatform::CodeOffset(const void* /*code_address*/) { return kCodeOffset; }
+
+void FakePlatform::EndProcess(int status) { throw ProcessEnded{status}; }
+
+namespace {
+
+// Outside a run, a failure ends the test's own call instead of the process.
+void ThrowFailureRaised(const char* class_name, const std::string& message,
+                        const void* /*address*/) {
+  throw FailureRaised{class_name, message};
+}
+
+const FailureEnd kTestsFailureEnd = SetFailureEnd(ThrowFailureRaised);
+
+}  // namespace
+
+int RunToItsEnd(Platform& platform) {
+  try {
+    return RunInstall(platform);
+  } catch (const ProcessEnded& ended) {
+    // The run's own end of a failure stays set where the process would
+    // have ended.
+    SetFailureEnd(ThrowFailureRaised);
+    return ended.status;
+  }
+}
 
 bool FakePlatform::OnSharedDrive(const std::string& path) {
   if (Record(Op::kOnSharedDrive, path)) return false;

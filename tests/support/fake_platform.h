@@ -48,6 +48,7 @@ enum class Op {
   kRemoveFile,
   kAppendDurably,
   kReadWhole,
+  kReadPieces,
   kRegOpen,
   kRegListSubkeys,
   kRegListValues,
@@ -74,6 +75,22 @@ struct Call {
 std::string ToString(const Call& call);
 
 /// One entry of the fake's file system.
+/// What the fake's EndProcess throws: the test goes on where it started the
+/// run, with the status the process would have ended with.
+struct ProcessEnded {
+  int status;
+};
+
+/// What a failure raised outside a run throws in the tests, where the
+/// program would end.
+struct FailureRaised {
+  std::string class_name;
+  std::string message;
+};
+
+/// RunInstall, or the status a failure ended its process with.
+int RunToItsEnd(Platform& platform);
+
 struct FakeEntry {
   std::string path;  // full path, spelled as it was created
   bool directory = false;
@@ -232,6 +249,8 @@ class FakePlatform : public Platform {
   bool WriteStdout(const std::string& bytes) override;
   void ReadConsoleLine() override;
   std::uint32_t CodeOffset(const void* code_address) override;
+  /// Throws ProcessEnded: the test goes on where it called the run.
+  [[noreturn]] void EndProcess(int status) override;
   bool OnSharedDrive(const std::string& path) override;
   RunLock TakeRunLock(std::uint32_t wait_milliseconds) override;
   bool CreateDirectory(const std::string& path) override;

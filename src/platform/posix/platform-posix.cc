@@ -137,6 +137,13 @@ class PosixPlatform : public Platform {
     }
   }
 
+  // The names given last are on disk before the process ends, as when the
+  // platform goes.
+  [[noreturn]] void EndProcess(int status) override {
+    static_cast<PosixFiles&>(Files()).SyncPending();
+    _exit(status);
+  }
+
   std::uint32_t CodeOffset(const void* code_address) override {
     if (code_address == nullptr) return 0;
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(code_address) -

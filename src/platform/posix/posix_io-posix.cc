@@ -281,4 +281,19 @@ std::optional<std::string> PosixFiles::ReadWhole(const std::string& path, std::s
   return ReadRegularFile(path, limit);
 }
 
+bool PosixFiles::ReadPieces(const std::string& path,
+                            const std::function<void(std::string_view)>& consume) {
+  const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::string buffer(std::size_t{1} << 16, '\0');
+  for (;;) {
+    const ssize_t got = read(fd.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    consume(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+  }
+}
+
 }  // namespace pendrake

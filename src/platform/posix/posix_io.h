@@ -90,12 +90,14 @@ class PosixFiles : public FilePrimitives {
   void SyncDirectory(const std::string& path) override;
   bool AppendDurably(const std::string& path, const std::string& text) override;
   std::optional<std::string> ReadWhole(const std::string& path, std::size_t limit) override;
+  bool ReadPieces(const std::string& path,
+                  const std::function<void(std::string_view)>& consume) override;
+  /// Puts the directories of the names given since the last call on disk.
+  void SyncPending();
 
  private:
   /// Gives the unnamed file `fd`, whole and on disk, the free name `path`.
   WholeResult Name(int fd, const std::string& path);
-  /// Puts the directories of the names given since the last call on disk.
-  void SyncPending();
 
   /// Directories whose names are not yet on disk, each once.
   std::vector<std::string> pending_;

@@ -6,7 +6,8 @@
 // strings. None of that is reached by a program without a fault.
 //
 // - A length error is a text or list larger than memory can hold: it ends
-//   the run as an allocation that fails does ("EOutOfMemory").
+//   the run as an allocation that fails does ("EOutOfMemory"), and so does
+//   a failed allocation (which the new-handler ends first).
 // - A logic error, an index out of range or an empty function called is a
 //   fault of the program: it ends as std::terminate would end it, with
 //   std::abort() ("abnormal program termination").
@@ -19,6 +20,8 @@
 #include <new>
 #include <string>
 
+#include "platform/failure.h"
+
 // The library's own names, which these take the place of.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl58-cpp)
 
@@ -30,9 +33,11 @@ void __verbose_terminate_handler() { std::abort(); }
 
 namespace std {
 
-void __throw_bad_alloc() { throw std::bad_alloc(); }
-void __throw_bad_array_new_length() { throw std::bad_alloc(); }
-void __throw_length_error(const char* /*what*/) { throw std::bad_alloc(); }
+void __throw_bad_alloc() { pendrake::RaiseOutOfMemory(__builtin_return_address(0)); }
+void __throw_bad_array_new_length() { pendrake::RaiseOutOfMemory(__builtin_return_address(0)); }
+void __throw_length_error(const char* /*what*/) {
+  pendrake::RaiseOutOfMemory(__builtin_return_address(0));
+}
 void __throw_logic_error(const char* /*what*/) { std::abort(); }
 void __throw_out_of_range_fmt(const char* /*format*/, ...) { std::abort(); }
 void __throw_bad_function_call() { std::abort(); }

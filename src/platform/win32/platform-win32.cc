@@ -173,6 +173,10 @@ std::string RunLockName() {
 // it, but it fails there (ERROR_CALL_NOT_IMPLEMENTED), and the portable part
 // then sets the old file aside (file_placement.h). A rename puts its name on
 // disk itself, so there is no directory to flush.
+// The bytes read at a time from a file copied or read in pieces: few calls
+// for a large file.
+constexpr DWORD kCopyPiece = 1 << 16;
+
 class Win32Files : public FilePrimitives {
  public:
   // Paths go to the system as they are spelled, of at most MAX_PATH - 1
@@ -231,11 +235,11 @@ class Win32Files : public FilePrimitives {
       return false;
     }
     bool copied = !made || made();
-    char buffer[16384];
+    std::string buffer(kCopyPiece, '\0');
     DWORD got = 0;
-    while (copied && (copied = ReadFile(in, buffer, sizeof buffer, &got, nullptr) != 0) &&
+    while (copied && (copied = ReadFile(in, buffer.data(), kCopyPiece, &got, nullptr) != 0) &&
            got > 0) {
-      copied = WriteAll(out, std::string_view(buffer, got));
+      copied = WriteAll(out, std::string_view(buffer.data(), got));
     }
     copied =
         copied && SetFileTime(out, nullptr, nullptr, &written) != 0 && FlushFileBuffers(out) != 0;
@@ -279,6 +283,23 @@ class Win32Files : public FilePrimitives {
     const bool written = SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
                          WriteAll(file, text) && FlushFileBuffers(file) != 0;
     return CloseHandle(file) != 0 && written;
+  }
+
+  // A file on disk only, never a device or a pipe.
+  bool ReadPieces(const std::string& path,
+                  const std::function<void(std::string_view)>& consume) override {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool read = GetFileType(file) == FILE_TYPE_DISK;
+    std::string buffer(kCopyPiece, '\0');
+    DWORD got = 0;
+    while (read && (read = ReadFile(file, buffer.data(), kCopyPiece, &got, nullptr) != 0) &&
+           got > 0) {
+      consume(std::string_view(buffer.data(), got));
+    }
+    CloseHandle(file);
+    return read;
   }
 
   // A file on disk only, never a device or a pipe, and its size from its
@@ -364,6 +385,10 @@ class Win32Platform : public Platform {
       }
     }
   }
+
+  // A rename writes its name through: nothing waits to be put on disk. The
+  // run lock, a mutex, is given up with the process.
+  [[noreturn]] void EndProcess(int status) override { ExitProcess(static_cast<UINT>(status)); }
 
   std::uint32_t CodeOffset(const void* code_address) override {
     if (code_address == nullptr) return 0;

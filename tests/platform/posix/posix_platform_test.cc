@@ -184,5 +184,56 @@ TEST(PlacementRecordTest, ARecordThatStaysIsReadAsItWasWritten) {
   EXPECT_EQ("new", ReadWholeFile(target));
 }
 
+// A record that stays while it holds only the start of its header (a power
+// cut as it was made) gets the rest of the header before its lines: the
+// next run reads it as a record of ours, and tidies what it names.
+TEST(PlacementRecordTest, ARecordCutInItsHeaderIsCompletedBeforeItsLines) {
+  ScopedTempDir dir;
+  const std::string record_file = (dir.path() / "pendrake.~pr").string();
+  const std::string target = (dir.path() / "setenv.bat").string();
+  { std::ofstream(record_file, std::ios::binary) << "pendrake rec"; }
+  HeldTemporaries held;
+  PlacementRecord record(held);
+  ASSERT_TRUE(record.Begin(record_file, {target}));
+  EXPECT_EQ(PlaceResult::kFailed,
+            PutInPlace(held, record, target, IfExists::kReplace,
+                       [&](const std::string& name, const std::function<bool()>& made) {
+                         return held.WriteNewFrom(name, New, "", made);
+                       }));
+  record.End();
+  EXPECT_EQ(0u, ReadWholeFile(record_file).rfind("pendrake record\r\n", 0));
+  ASSERT_TRUE(std::filesystem::exists(dir.path() / "setenv.~pd"));
+  PosixFiles files;
+  PlacementRecord next(files);
+  ASSERT_TRUE(next.Begin(record_file, {target}));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "setenv.~pd"));
+  next.End();
+  EXPECT_FALSE(std::filesystem::exists(record_file));
+}
+
+// An old file set aside goes back to its name, or goes where a new file has
+// the name; where a directory stands there, it stays, and so does the
+// record that names it.
+TEST(PlacementRecordTest, AnOldFileSetAsideStaysWhereNoFileHasItsName) {
+  ScopedTempDir dir;
+  const std::string record_file = (dir.path() / "pendrake.~pr").string();
+  const std::string target = (dir.path() / "setenv.bat").string();
+  const std::string aside = (dir.path() / "setenv.~po").string();
+  std::filesystem::create_directory(target);
+  { std::ofstream(aside, std::ios::binary) << "new"; }
+  {
+    std::ofstream(record_file, std::ios::binary)
+        << "pendrake record\r\n"
+        << aside << "\t" << target << "\t0000000000000003 " << kNewDigest << "\r\n";
+  }
+  PosixFiles files;
+  PlacementRecord record(files);
+  ASSERT_TRUE(record.Begin(record_file, {target}));
+  record.End();
+  EXPECT_EQ("new", ReadWholeFile(aside));
+  EXPECT_TRUE(std::filesystem::is_directory(target));
+  EXPECT_TRUE(std::filesystem::exists(record_file));
+}
+
 }  // namespace
 }  // namespace pendrake

@@ -10,12 +10,13 @@
 #include <fstream>
 #include <functional>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "platform/posix/posix_io.h"
 #include "platform/regedit4.h"
 #include "platform/system_platform.h"
 #include "setup/mount_table.h"
 #include "setup/registry_backup.h"
+#include "support/fake_platform.h"
 #include "support/mount_table_entries.h"
 #include "support/registry_text.h"
 #include "support/temp_dir.h"
@@ -123,7 +124,7 @@ TEST_F(RegistryStoreTest, ADamagedStoreIsNeverWritten) {
     EXPECT_FALSE(SaveRegistryBackup(*platform_, *registry, kTree, &copy));
     EXPECT_EQ(std::nullopt, platform_->FindEntry(copy)) << copy;
   }
-  EXPECT_THROW(WriteMountTable(*platform_, InstallDir("tools")), Failure);
+  EXPECT_THROW(WriteMountTable(*platform_, InstallDir("tools")), FailureRaised);
   EXPECT_EQ(damaged, ReadWholeFile(store_));
   EXPECT_EQ((std::vector<fs::path>{store_}),
             std::vector<fs::path>(fs::directory_iterator(fs::path(store_).parent_path()), {}))
