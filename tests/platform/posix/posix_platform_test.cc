@@ -235,5 +235,51 @@ TEST(PlacementRecordTest, AnOldFileSetAsideStaysWhereNoFileHasItsName) {
   EXPECT_TRUE(std::filesystem::exists(record_file));
 }
 
+// A disk that fills while the record's first line is written: half of it
+// reaches the record, and the write fails.
+class FirstAppendCut : public PosixFiles {
+ public:
+  bool AppendDurably(const std::string& path, const std::string& text) override {
+    if (cut_) return PosixFiles::AppendDurably(path, text);
+    cut_ = true;
+    PosixFiles::AppendDurably(path, text.substr(0, text.size() / 2));
+    return false;
+  }
+
+ private:
+  bool cut_ = false;
+};
+
+// An append that fails halfway is read again: the run's next line completes
+// the header it cut, or ends the line it cut, so that the next run reads the
+// record as one of ours and tidies what it names.
+TEST(PlacementRecordTest, AnAppendCutShortIsCompletedByTheNextLine) {
+  ScopedTempDir dir;
+  const std::string record_file = (dir.path() / "pendrake.~pr").string();
+  const std::string target = (dir.path() / "setenv.bat").string();
+  { std::ofstream(target, std::ios::binary) << "old"; }
+  FirstAppendCut files;
+  PlacementRecord record(files);
+  ASSERT_TRUE(record.Begin(record_file, {target}));
+  const MakeFile make = [&](const std::string& name, const std::function<bool()>& made) {
+    return files.WriteNewFrom(name, New, "", made);
+  };
+  EXPECT_EQ(PlaceResult::kFailed, PutInPlace(files, record, target, IfExists::kReplace, make));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "setenv.~pd"));
+  EXPECT_EQ(PlaceResult::kPlaced, PutInPlace(files, record, target, IfExists::kReplace, make));
+  EXPECT_EQ(0u, ReadWholeFile(record_file).rfind("pendrake record\r\n", 0))
+      << ReadWholeFile(record_file);
+  // A run killed here leaves its record; a user's file made later at the
+  // temporary's name, renamed long since, stays.
+  { std::ofstream(dir.path() / "setenv.~pd", std::ios::binary) << "a user's"; }
+  PosixFiles next_files;
+  PlacementRecord next(next_files);
+  ASSERT_TRUE(next.Begin(record_file, {target}));
+  next.End();
+  EXPECT_EQ("a user's", ReadWholeFile(dir.path() / "setenv.~pd"));
+  EXPECT_EQ("new", ReadWholeFile(target));
+  EXPECT_FALSE(std::filesystem::exists(record_file));
+}
+
 }  // namespace
 }  // namespace pendrake
