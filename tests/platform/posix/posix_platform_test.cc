@@ -22,6 +22,14 @@ void New(const std::function<void(std::string_view)>& write) { write("new"); }
 // definition (whose own test vectors, "a" and "foobar", it reproduces).
 const char kNewDigest[] = "2138d5192571b731";
 
+// Puts the bytes "new" in `target`'s place, as a run writes setenv.bat.
+PlaceResult PlaceNew(FilePrimitives& files, PlacementRecord& record, const std::string& target) {
+  return PutInPlace(files, record, target, IfExists::kReplace,
+                    [&](const std::string& name, const std::function<bool()>& made) {
+                      return files.WriteNewFrom(name, New, "", made);
+                    });
+}
+
 std::vector<std::string> ArgumentsSeenFor(std::vector<std::string> argv) {
   std::vector<char*> pointers;
   for (std::string& argument : argv) pointers.push_back(argument.data());
@@ -123,11 +131,7 @@ TEST(PlacementRecordTest, ARecordStaysWhileAFileItNamesIsLeft) {
   HeldTemporaries held;
   PlacementRecord record(held);
   ASSERT_TRUE(record.Begin(record_file, {target}));
-  EXPECT_EQ(PlaceResult::kFailed,
-            PutInPlace(held, record, target, IfExists::kReplace,
-                       [&](const std::string& temp, const std::function<bool()>& made) {
-                         return held.WriteNewFrom(temp, New, "", made);
-                       }));
+  EXPECT_EQ(PlaceResult::kFailed, PlaceNew(held, record, target));
   record.End();
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "setenv.~pd"));
   ASSERT_TRUE(std::filesystem::exists(record_file));
@@ -167,11 +171,7 @@ TEST(PlacementRecordTest, ARecordThatStaysIsReadAsItWasWritten) {
   for (int run = 0; run < 3; ++run) {
     PlacementRecord record(files);
     ASSERT_TRUE(record.Begin(record_file, {target}));
-    ASSERT_EQ(PlaceResult::kPlaced,
-              PutInPlace(files, record, target, IfExists::kReplace,
-                         [&](const std::string& name, const std::function<bool()>& made) {
-                           return files.WriteNewFrom(name, New, "", made);
-                         }));
+    ASSERT_EQ(PlaceResult::kPlaced, PlaceNew(files, record, target));
     record.End();
   }
   // "new": 3 bytes, FNV-1a 64 as its published definition computes it.
@@ -195,11 +195,7 @@ TEST(PlacementRecordTest, ARecordCutInItsHeaderIsCompletedBeforeItsLines) {
   HeldTemporaries held;
   PlacementRecord record(held);
   ASSERT_TRUE(record.Begin(record_file, {target}));
-  EXPECT_EQ(PlaceResult::kFailed,
-            PutInPlace(held, record, target, IfExists::kReplace,
-                       [&](const std::string& name, const std::function<bool()>& made) {
-                         return held.WriteNewFrom(name, New, "", made);
-                       }));
+  EXPECT_EQ(PlaceResult::kFailed, PlaceNew(held, record, target));
   record.End();
   EXPECT_EQ(0u, ReadWholeFile(record_file).rfind("pendrake record\r\n", 0));
   ASSERT_TRUE(std::filesystem::exists(dir.path() / "setenv.~pd"));
@@ -261,12 +257,9 @@ TEST(PlacementRecordTest, AnAppendCutShortIsCompletedByTheNextLine) {
   FirstAppendCut files;
   PlacementRecord record(files);
   ASSERT_TRUE(record.Begin(record_file, {target}));
-  const MakeFile make = [&](const std::string& name, const std::function<bool()>& made) {
-    return files.WriteNewFrom(name, New, "", made);
-  };
-  EXPECT_EQ(PlaceResult::kFailed, PutInPlace(files, record, target, IfExists::kReplace, make));
+  EXPECT_EQ(PlaceResult::kFailed, PlaceNew(files, record, target));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "setenv.~pd"));
-  EXPECT_EQ(PlaceResult::kPlaced, PutInPlace(files, record, target, IfExists::kReplace, make));
+  EXPECT_EQ(PlaceResult::kPlaced, PlaceNew(files, record, target));
   EXPECT_EQ(0u, ReadWholeFile(record_file).rfind("pendrake record\r\n", 0))
       << ReadWholeFile(record_file);
   // A run killed here leaves its record; a user's file made later at the
