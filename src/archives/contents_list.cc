@@ -173,6 +173,11 @@ bool ReadMemberLine(std::string_view line, ListedMember* member) {
 
 }  // namespace
 
+bool IsMemberLine(const std::string& line) {
+  ListedMember member;
+  return line.find_first_of("\r\n") == std::string::npos && ReadMemberLine(line, &member);
+}
+
 std::optional<std::vector<ListedArchive>> ParseContentsList(const std::string& text) {
   std::vector<ListedArchive> archives;
   std::size_t start = 0;
@@ -194,6 +199,7 @@ std::optional<std::vector<ListedArchive>> ParseContentsList(const std::string& t
     }
     ListedMember member;
     if (archives.empty() || !ReadMemberLine(line, &member)) return std::nullopt;
+    member.line = std::string(line);
     archives.back().members.push_back(std::move(member));
   }
   if (archives.empty()) return std::nullopt;

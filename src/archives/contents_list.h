@@ -28,6 +28,8 @@ struct ListedMember {
   std::uint64_t size = 0;
   /// Last-write time, seconds since 1970-01-01 00:00:00 UTC.
   std::int64_t time = 0;
+  /// Its line, as the list gives it.
+  std::string line;
 };
 
 /// One archive as the list gives it.
@@ -49,6 +51,9 @@ struct ListedArchive {
 /// drive, a "\" or a character Windows refuses in names, and no part is a
 /// device's name. A list the kit would refuse to write is not its list.
 std::optional<std::vector<ListedArchive>> ParseContentsList(const std::string& text);
+
+/// Whether `line` is one member's line as such a list gives it.
+bool IsMemberLine(const std::string& line);
 
 }  // namespace pendrake
 

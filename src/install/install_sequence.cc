@@ -168,6 +168,7 @@ bool ListArchives(Run& run) {
     run.status = 0;
     return false;
   }
+  for (const std::string& line : run.found.Said) run.console.WriteLine(line);
   // A note that names nothing makes every archive new: the run says why,
   // once, and what becomes of the note.
   const InstalledNote::State note = run.found.Note.state;
@@ -272,7 +273,17 @@ bool ExpandArchives(Run& run) {
     if (!ExpandArchive(run.console, run.platform, run.full_dir, name)) continue;
     run.expanded.push_back(name);
     const std::optional<FileStamp>& stamp = run.found.Stamps[static_cast<std::size_t>(i)];
-    if (stamp) run.noted.push_back(InstalledArchive{name, *stamp});
+    if (!stamp) continue;
+    InstalledArchive noted{name, *stamp, {}, {}};
+    // What the list says the archive brought goes into the note with it.
+    const int listed = run.found.Listed[static_cast<std::size_t>(i)];
+    if (listed >= 0) {
+      const ListedArchive& contents = run.found.Contents[static_cast<std::size_t>(listed)];
+      noted.digest = contents.digest;
+      noted.members.reserve(contents.members.size());
+      for (const ListedMember& member : contents.members) noted.members.push_back(member.line);
+    }
+    run.noted.push_back(std::move(noted));
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archives/contents_list.h"
 #include "archives/find_archives.h"
 #include "platform/platform.h"
 #include "setup/installed_archives.h"
@@ -21,6 +22,14 @@ struct NewArchives {
   /// The size and time of each listed archive, by its index in `List`;
   /// nothing where they could not be read.
   std::array<std::optional<FileStamp>, MaxArchives> Stamps;
+  /// Where in `Contents` the release kit's list describes each, by its
+  /// index in `List`; -1 where no list names it as it is.
+  std::array<int, MaxArchives> Listed{};
+  /// The release kit's list beside the archives, when there is one that
+  /// reads as the kit writes it.
+  std::vector<ListedArchive> Contents;
+  /// What the run says of the list before it lists the archives.
+  std::vector<std::string> Said;
   /// Whether more new archives are left than one run takes.
   bool More = false;
   /// Where the install directory's note is, and what it held.
@@ -30,7 +39,10 @@ struct NewArchives {
 
 /// Finds the archives beside the program (`program_dir`, ending in a path
 /// delimiter) that the note in `install_dir` (its full form) does not name
-/// with their present size and time. Reads only: nothing is changed.
+/// as they are: by the digest the release kit's list gives, where the list
+/// names the archive with its present size; otherwise by its present size
+/// and time. Reads only the list, the note and the directory's entries:
+/// never an archive's bytes, and nothing is changed.
 NewArchives FindNewArchives(Platform& platform, const std::string& program_dir,
                             const std::string& install_dir);
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "archives/contents_list.h"
 #include "platform/hex_text.h"
 #include "platform/paths.h"
 
@@ -52,6 +53,8 @@ std::string InstalledNoteText(const std::vector<InstalledArchive>& archives) {
     if (!Holdable(archive.name)) continue;
     text += Hex64(archive.stamp.size) + ' ' + Hex64(archive.stamp.written) + ' ' + archive.name +
             "\r\n";
+    if (!archive.digest.empty()) text += " sha256 " + archive.digest + "\r\n";
+    for (const std::string& member : archive.members) text += " " + member + "\r\n";
   }
   return text;
 }
@@ -63,12 +66,31 @@ bool ParseInstalledNote(const std::string& text, std::vector<InstalledArchive>* 
   for (std::size_t at = header; at < text.size();) {
     // "<16 digits> <16 digits> <name>" and CR LF.
     const std::size_t end = text.find("\r\n", at);
-    if (end == std::string::npos || end < at + 35) return false;
-    InstalledArchive archive{text.substr(at + 34, end - at - 34),
-                             FileStamp{ReadHex64(text, at), ReadHex64(text, at + 17)}};
+    if (end == std::string::npos) return false;
+    const std::string line = text.substr(at, end - at);
+    at = end + 2;
+    // " sha256 <digest>" and " <member>" belong to the archive above.
+    if (!line.empty() && line[0] == ' ') {
+      if (read.empty()) return false;
+      InstalledArchive& archive = read.back();
+      if (line.rfind(" sha256 ", 0) == 0 && archive.digest.empty() && archive.members.empty()) {
+        archive.digest = line.substr(8);
+        if (archive.digest.size() != 64 ||
+            archive.digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
+          return false;
+        }
+      } else if (IsMemberLine(line.substr(1))) {
+        archive.members.push_back(line.substr(1));
+      } else {
+        return false;
+      }
+      continue;
+    }
+    if (line.size() < 35) return false;
+    InstalledArchive archive{
+        line.substr(34), FileStamp{ReadHex64(line, 0), ReadHex64(line, 17)}, {}, {}};
     if (Named(read, archive.name) != nullptr) return false;
     read.push_back(std::move(archive));
-    at = end + 2;
   }
   // Exactly as this program writes it, and nothing else: every digit,
   // space and name as InstalledNoteText makes them from what was read.
@@ -105,7 +127,7 @@ bool WriteInstalledNote(Platform& platform, const std::string& path, const Insta
     if (same == nullptr) {
       archives.push_back(InstalledArchive(archive));
     } else {
-      archives[static_cast<std::size_t>(same - archives.data())].stamp = archive.stamp;
+      archives[static_cast<std::size_t>(same - archives.data())] = archive;
     }
   }
   const std::string text = InstalledNoteText(archives);

@@ -15,13 +15,18 @@ namespace pendrake {
 /// The note's file name in the install directory.
 inline constexpr char kInstalledNoteName[] = "installed-archives.txt";
 /// The largest note that is read; a larger file is none of this program's.
-inline constexpr std::size_t kInstalledNoteLimit = 1u << 20;
+/// As large as the release kit's largest list, whose members it holds.
+inline constexpr std::size_t kInstalledNoteLimit = std::size_t{16} << 20;
 
 /// One archive installed whole: its bare name and the size and last-write
-/// time it had, so that an archive replaced under the same name is new.
+/// time it had, so that an archive replaced under the same name is new;
+/// from the release kit's list, when one named it, the SHA-256 digest of
+/// its bytes and its members' lines, as the list gives them.
 struct InstalledArchive {
   std::string name;
   FileStamp stamp;
+  std::string digest;
+  std::vector<std::string> members;
 };
 
 /// The note as a run finds it.
@@ -50,6 +55,14 @@ struct InstalledNote {
     }
     return false;
   }
+  /// Whether the archive `name` whose bytes have the SHA-256 `digest` was
+  /// installed whole, whatever its size and time.
+  bool NamesDigest(const std::string& name, const std::string& digest) const {
+    for (const InstalledArchive& archive : archives) {
+      if (archive.name == name) return !archive.digest.empty() && archive.digest == digest;
+    }
+    return false;
+  }
 };
 
 /// The note's path in the directory `install_dir`, one "\" between them.
@@ -57,8 +70,9 @@ std::string InstalledNotePath(const std::string& install_dir, const LeadBytes& l
 
 /// The note's text for `archives`: a fixed header, then one line for each,
 /// "<size> <last-write time> <name>", each number as 16 lower-case
-/// hexadecimal digits, lines ended by CR LF. A name that a line cannot hold
-/// (empty, or holding a CR or LF) is left out.
+/// hexadecimal digits; after it, for an archive a list named, " sha256 " and
+/// its digest, then " " and each member's line. Lines end in CR LF. A name
+/// that a line cannot hold (empty, or holding a CR or LF) is left out.
 std::string InstalledNoteText(const std::vector<InstalledArchive>& archives);
 
 /// The archives a note's text names; false when the text is not, byte for

@@ -297,16 +297,18 @@ TEST(LogonTest, ANoteThatCannotBeReadIsSaidAndOnlyOursIsReplaced) {
     bool ours;
   } cases[] = {
       {"the user's own notes\r\n", false},
-      {"", true},                                               // made, nothing written
-      {header.substr(0, 20), true},                             // cut in its first line
-      {note.substr(0, note.size() - 2), true},                  // cut short
-      {note + line, true},                                      // a name twice
-      {header + "0" + line, true},                              // a digit too many
-      {header + "A" + line.substr(1), true},                    // an upper-case digit
-      {header + " " + line, true},                              // a line that begins with a space
-      {header + line.substr(0, line.size() - 2) + "\n", true},  // a line feed alone
-      {note + std::string(kInstalledNoteLimit, ' '), false},    // too large to be read
-      {"x" + note, false},                                      // something before it
+      {"", true},                                                 // made, nothing written
+      {header.substr(0, 20), true},                               // cut in its first line
+      {note.substr(0, note.size() - 2), true},                    // cut short
+      {note + line, true},                                        // a name twice
+      {header + "0" + line, true},                                // a digit too many
+      {header + "A" + line.substr(1), true},                      // an upper-case digit
+      {header + " " + line, true},                                // a line that begins with a space
+      {header + line.substr(0, line.size() - 2) + "\n", true},    // a line feed alone
+      {note + std::string(kInstalledNoteLimit, ' '), false},      // too large to be read
+      {"x" + note, false},                                        // something before it
+      {note + " f x\r\n", true},                                  // a member no list gives
+      {note + " sha256 " + std::string(64, 'A') + "\r\n", true},  // a digest in capitals
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 80));
@@ -339,6 +341,73 @@ TEST(LogonTest, ANoteThatCannotBeReadIsSaidAndOnlyOursIsReplaced) {
   machine.platform.registry = written.platform.registry;
   EXPECT_EQ(0, machine.Logon());
   EXPECT_EQ(std::string(kBanner) + kUpToDate, machine.platform.Transcript());
+}
+
+// The release kit's list beside the archives names each by the SHA-256
+// digest of its bytes: a listed archive is new when its digest differs from
+// the note's, whatever its size and time, and the note keeps the digest and
+// the members it brought. An archive of another size than the list gives,
+// or a list the kit would not write, is said, and the archive is known by
+// its size and time as without a list.
+TEST(LogonTest, AListedArchiveIsKnownByItsDigest) {
+  const std::string one(64, '1');
+  const std::string two(64, '2');
+  // "base.bz2=1" is the fake archive's content: 10 bytes.
+  const auto list = [](const std::string& size, const std::string& digest) {
+    return "; the kit's list\r\narchive " + size + " " + digest +
+           " base.bz2\r\nd - 2001-02-03 04:05:06 pendrake/\r\n"
+           "f 9 2001-02-03 04:05:06 pendrake/base.bz2.txt\r\n";
+  };
+  const std::string not_described =
+      "base.bz2 is not the archive CONTENTS.LST describes: its size differs.\r\n";
+  const std::string not_kits =
+      "CONTENTS.LST is not a list the release kit wrote: the archives are known by their size "
+      "and time.\r\n";
+  const struct {
+    const char* change;
+    std::string first_list;
+    std::string second_list;
+    bool redate;
+    bool installed_again;
+    std::string said;
+  } cases[] = {
+      {"a new time, the same digest", list("10", one), list("10", one), true, false, ""},
+      {"the same size and time, another digest", list("10", one), list("10", two), false, true, ""},
+      {"another digest and a new time", list("10", one), list("10", two), true, true, ""},
+      {"a size the list does not give", list("11", one), list("11", one), true, true,
+       not_described},
+      {"a list the kit would not write", "archive 10 x base.bz2\r\n", "archive 10 x base.bz2\r\n",
+       true, true, not_kits},
+      {"a list that goes, a new time", list("10", one), "", true, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    Machine machine("N:\\DIST", {"base.bz2"});
+    machine.platform.AddFile("N:\\DIST\\CONTENTS.LST", c.first_list);
+    ASSERT_EQ(0, machine.Logon());
+    const std::string note = *machine.platform.FileContents(kNote);
+    const bool listed = c.said.empty();
+    EXPECT_EQ(listed,
+              note.find("base.bz2\r\n sha256 " + one +
+                        "\r\n d - 2001-02-03 04:05:06 pendrake/\r\n"
+                        " f 9 2001-02-03 04:05:06 pendrake/base.bz2.txt\r\n") != std::string::npos)
+        << note;
+    if (c.second_list.empty()) {
+      machine.platform.Remove("N:\\DIST\\CONTENTS.LST");
+    } else {
+      machine.platform.AddFile("N:\\DIST\\CONTENTS.LST", c.second_list);
+    }
+    if (c.redate) machine.platform.SetDate("N:\\DIST\\base.bz2", FakePlatform::kNow + 1);
+    EXPECT_EQ(0, machine.Logon());
+    EXPECT_EQ(c.installed_again ? std::vector<std::string>{"base.bz2"} : std::vector<std::string>{},
+              machine.expanded);
+    const std::string transcript = machine.platform.Transcript();
+    if (c.said.empty()) {
+      EXPECT_EQ(std::string::npos, transcript.find("CONTENTS.LST")) << transcript;
+    } else {
+      EXPECT_EQ(0u, transcript.find(std::string(kBanner) + c.said)) << transcript;
+    }
+  }
 }
 
 // A run that does not end with everything in place notes nothing, as it
