@@ -173,9 +173,13 @@ bool ReadMemberLine(std::string_view line, ListedMember* member) {
 
 }  // namespace
 
-bool IsMemberLine(const std::string& line) {
+std::optional<ListedMember> ReadMember(const std::string& line) {
   ListedMember member;
-  return line.find_first_of("\r\n") == std::string::npos && ReadMemberLine(line, &member);
+  if (line.find_first_of("\r\n") != std::string::npos || !ReadMemberLine(line, &member)) {
+    return std::nullopt;
+  }
+  member.line = line;
+  return member;
 }
 
 std::optional<std::vector<ListedArchive>> ParseContentsList(const std::string& text) {

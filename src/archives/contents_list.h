@@ -52,8 +52,9 @@ struct ListedArchive {
 /// device's name. A list the kit would refuse to write is not its list.
 std::optional<std::vector<ListedArchive>> ParseContentsList(const std::string& text);
 
-/// Whether `line` is one member's line as such a list gives it.
-bool IsMemberLine(const std::string& line);
+/// The member that `line` gives, when it is one member's line as such a
+/// list gives it (without its CR LF); nothing otherwise.
+std::optional<ListedMember> ReadMember(const std::string& line);
 
 }  // namespace pendrake
 

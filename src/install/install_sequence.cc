@@ -19,6 +19,7 @@
 #include "setup/environment_script.h"
 #include "setup/install_files.h"
 #include "setup/installed_archives.h"
+#include "setup/installed_files.h"
 #include "setup/mount_table.h"
 #include "setup/registry_backup.h"
 
@@ -113,6 +114,8 @@ struct Run {
   std::vector<std::string> expanded;
   std::vector<InstalledArchive> noted;
   bool all_copied = true;
+  // Whether every file an old version alone brought, unchanged, is gone.
+  bool all_removed = true;
 };
 
 // Each step prints the line that reports it and answers whether the run goes
@@ -288,6 +291,39 @@ bool ExpandArchives(Run& run) {
   return true;
 }
 
+// Files that an archive's earlier version brought and its new one does
+// not: removed once the new version is in place, unless the user changed
+// them, and directories this leaves empty. Only where the release kit's
+// list names the new version's files, and before the note forgets the old
+// ones, so that a run stopped on the way is one rerun from the same end.
+bool RemoveOldFiles(Run& run) {
+  const std::vector<InstalledArchive>& noted = run.noted;
+  const auto installed_now = [&](const std::string& name) {
+    return std::any_of(noted.begin(), noted.end(),
+                       [&](const InstalledArchive& archive) { return archive.name == name; });
+  };
+  // What the note names once this run's archives are in it.
+  std::vector<const InstalledArchive*> kept;
+  for (const InstalledArchive& archive : run.found.Note.archives) {
+    if (!installed_now(archive.name)) kept.push_back(&archive);
+  }
+  for (const InstalledArchive& archive : noted) kept.push_back(&archive);
+  for (const InstalledArchive& archive : noted) {
+    const InstalledArchive* old = run.found.Note.Find(archive.name);
+    if (old == nullptr || archive.digest.empty()) continue;
+    const LeftFiles left = RemoveLeftFiles(run.platform, run.full_dir, *old, kept);
+    for (const std::string& path : left.changed) {
+      run.console.WriteLine("Keeping " + path + ": it changed since " + archive.name +
+                            " was installed.");
+    }
+    for (const std::string& path : left.unremoved) {
+      run.console.WriteLine("Unable to remove " + path);
+      run.all_removed = false;
+    }
+  }
+  return true;
+}
+
 bool CopyInstallFiles(Run& run) {
   run.console.WriteLine("Copying install files to " + run.InstallDir);
   const std::string tools_bin_dir = ToolsBinDir(run.full_dir);
@@ -301,7 +337,7 @@ bool CopyInstallFiles(Run& run) {
 // The note and the marks, which name only what is installed with
 // everything around it.
 bool NoteAndMark(Run& run) {
-  const bool surrounded = run.script_written && run.all_copied;
+  const bool surrounded = run.script_written && run.all_copied && run.all_removed;
   // The note is put in place whole while the record still names its
   // temporary.
   if (surrounded) WriteInstalledNote(run.platform, run.found.NotePath, run.found.Note, run.noted);
@@ -316,7 +352,7 @@ bool NoteAndMark(Run& run) {
 // install file in place, and no more archives remain than one run takes.
 bool ReportEnd(Run& run) {
   if (run.expanded.size() != static_cast<std::size_t>(run.found.List.Count) ||
-      !run.script_written || !run.all_copied) {
+      !run.script_written || !run.all_copied || !run.all_removed) {
     run.console.WriteLine("Install Incomplete");
     return false;
   }
@@ -343,6 +379,7 @@ constexpr Step kSteps[] = {
     WriteRegistryEntries,  // Creating Registry Entries...
     WriteScript,           // Creating SETENV.BAT...
     ExpandArchives,        // Uncompressing to DIR
+    RemoveOldFiles,        // Keeping FILE: it changed since NAME was installed.
     CopyInstallFiles,      // Copying install files to DIR
     NoteAndMark,           // (silent)
     ReportEnd,             // Install Complete

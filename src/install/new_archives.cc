@@ -1,22 +1,17 @@
 #include "install/new_archives.h"
 
+#include "platform/paths.h"
+#include "setup/installed_files.h"
+
 namespace pendrake {
 namespace {
 
 // The list's entry for the archive `name`, which Windows names without
 // regard to case; null when it names none.
 const ListedArchive* ListedAs(const std::vector<ListedArchive>& contents, const std::string& name) {
+  const std::string folded = UpperAscii(name, LeadBytes());
   for (const ListedArchive& listed : contents) {
-    if (listed.name.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < name.size() && same; ++i) {
-      char a = listed.name[i];
-      char b = name[i];
-      if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-      if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-      same = a == b;
-    }
-    if (same) return &listed;
+    if (UpperAscii(listed.name, LeadBytes()) == folded) return &listed;
   }
   return nullptr;
 }
@@ -58,17 +53,25 @@ NewArchives FindNewArchives(Platform& platform, const std::string& program_dir,
                            " describes: its size differs.");
       listed = nullptr;
     }
-    // Installed already as it is now: its digest, or else its size and
-    // time. An archive whose size and time cannot be read is installed
-    // again.
-    if (listed != nullptr ? found.Note.NamesDigest(name, listed->digest)
-                          : stamp && found.Note.Names(name, *stamp)) {
-      continue;
+    // Installed already as it is now (its digest, or else its size and
+    // time) and every file it brought still there. An archive whose size
+    // and time cannot be read is installed again.
+    const InstalledArchive* noted = found.Note.Find(name);
+    std::optional<GoneFile> gone;
+    if (noted != nullptr &&
+        (listed != nullptr ? !noted->digest.empty() && noted->digest == listed->digest
+                           : stamp && noted->stamp == *stamp)) {
+      gone = FirstGoneFile(platform, install_dir, *noted);
+      if (!gone) continue;
     }
     // A further new archive is left for a later run; the search stops.
     if (found.List.Count == MaxArchives) {
       found.More = true;
       break;
+    }
+    if (gone) {
+      found.Said.push_back("Installing " + name + " again: " + gone->path +
+                           (gone->emptied ? " is empty." : " is missing."));
     }
     const auto slot = static_cast<std::size_t>(found.List.Count++);
     found.List.Names[slot] = name;

@@ -153,6 +153,10 @@ class FilePrimitives {
   /// Removes a file that this program made, read-only or not; true when the
   /// name is free afterwards. The names given before are on disk first.
   virtual bool Remove(const std::string& path) = 0;
+  /// Removes the directory `path` when it is empty; false when it holds
+  /// anything, is no directory (a link to one among them) or cannot be
+  /// removed.
+  virtual bool RemoveEmptyDirectory(const std::string& path) = 0;
   /// The names just given in the directory holding `path` go on disk before
   /// any later name is given or taken away (Rename, WriteWholeFrom,
   /// CopyWhole, Remove), so that names reach the disk in the order they

@@ -43,6 +43,16 @@ bool Platform::MoveFile(const std::string& from, const std::string& to) {
   return Files().Rename(from, to, IfExists::kFail) == RenameResult::kRenamed;
 }
 
+bool Platform::RemoveFile(const std::string& path) {
+  FilePrimitives& files = Files();
+  return files.Remove(files.SystemPath(path));
+}
+
+bool Platform::RemoveEmptyDirectory(const std::string& path) {
+  FilePrimitives& files = Files();
+  return files.RemoveEmptyDirectory(files.SystemPath(path));
+}
+
 PlaceResult Platform::PutBytesInPlace(const std::string& path, const std::string& bytes,
                                       IfExists if_exists) {
   FilePrimitives& files = Files();

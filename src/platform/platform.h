@@ -283,6 +283,12 @@ class Platform {
   /// Renames a file or a directory, never replacing an existing entry
   /// (MoveFileA).
   bool MoveFile(const std::string& from, const std::string& to);
+  /// Removes the file `path` (DeleteFileA), read-only or not; true when the
+  /// name is free afterwards. A file a running program holds stays.
+  bool RemoveFile(const std::string& path);
+  /// Removes the directory `path` when it is empty (RemoveDirectoryA); a
+  /// link to a directory stays.
+  bool RemoveEmptyDirectory(const std::string& path);
   /// Puts a file holding exactly `bytes` at `path`, whole or not at all
   /// (PutInPlace): the bytes go into a new file beside it, which is put on
   /// disk and then takes the name, so that a failure (a full disk) or a

@@ -40,6 +40,10 @@ const InstalledArchive* Named(const std::vector<InstalledArchive>& archives,
 
 }  // namespace
 
+const InstalledArchive* InstalledNote::Find(const std::string& name) const {
+  return Named(archives, name);
+}
+
 std::string InstalledNotePath(const std::string& install_dir, const LeadBytes& lead) {
   // A root directory (C:\) or one typed with its separator has it already.
   const bool ends_in_separator =
@@ -79,7 +83,7 @@ bool ParseInstalledNote(const std::string& text, std::vector<InstalledArchive>* 
             archive.digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
           return false;
         }
-      } else if (IsMemberLine(line.substr(1))) {
+      } else if (ReadMember(line.substr(1))) {
         archive.members.push_back(line.substr(1));
       } else {
         return false;

@@ -48,21 +48,10 @@ struct InstalledNote {
   State state = State::kMissing;
   std::vector<InstalledArchive> archives;
 
-  /// Whether the archive `name` with `stamp` was installed whole.
-  bool Names(const std::string& name, const FileStamp& stamp) const {
-    for (const InstalledArchive& archive : archives) {
-      if (archive.name == name) return archive.stamp == stamp;
-    }
-    return false;
-  }
-  /// Whether the archive `name` whose bytes have the SHA-256 `digest` was
-  /// installed whole, whatever its size and time.
-  bool NamesDigest(const std::string& name, const std::string& digest) const {
-    for (const InstalledArchive& archive : archives) {
-      if (archive.name == name) return !archive.digest.empty() && archive.digest == digest;
-    }
-    return false;
-  }
+  /// What the note says of the archive `name`: installed whole, with the
+  /// size and time it had and, from the release kit's list, its digest and
+  /// members; null when it names no such archive.
+  const InstalledArchive* Find(const std::string& name) const;
 };
 
 /// The note's path in the directory `install_dir`, one "\" between them.

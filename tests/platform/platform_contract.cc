@@ -421,6 +421,53 @@ TEST_P(PlatformContract, PutBytesInPlaceNeverWritesThroughALink) {
   EXPECT_EQ("not yours", world().ReadFile("elsewhere.txt"));
 }
 
+// Removing what an old version of an archive brought.
+
+TEST_P(PlatformContract, RemoveFileTakesAFileReadOnlyOrNotAndNothingElse) {
+  world().MakeFile("old.exe", "old");
+  world().MakeFile("kept.exe", "kept");
+  world().MakeFile("locked.exe", "locked");
+  world().MakeReadOnly("locked.exe");
+  world().MakeDirectory("bin");
+  EXPECT_TRUE(platform().RemoveFile("old.exe"));
+  EXPECT_TRUE(platform().RemoveFile("locked.exe"));
+  EXPECT_TRUE(platform().RemoveFile("missing.exe")) << "the name is free";
+  EXPECT_FALSE(platform().RemoveFile("bin"));
+  EXPECT_EQ((std::vector<std::string>{".", "..", "bin", "kept.exe"}),
+            Search(platform(), world().Root() + "*"));
+}
+
+// Where the system keeps a running program's file (Windows), it stays
+// whole; where it can (POSIX), its name goes.
+TEST_P(PlatformContract, RemoveFileOfAFileHeldByAProgramTakesItWholeOrNotAtAll) {
+  world().MakeFile("ls.exe", "running");
+  world().HoldOpen("ls.exe");
+  const bool removed = platform().RemoveFile("ls.exe");
+  EXPECT_EQ(removed ? std::nullopt : std::optional<std::string>("running"),
+            world().ReadFile("ls.exe"));
+}
+
+TEST_P(PlatformContract, RemoveEmptyDirectoryTakesOnlyAnEmptyDirectory) {
+  world().MakeDirectory("empty");
+  world().MakeDirectory("full");
+  world().MakeFile("full\\ls.exe", "user's");
+  world().MakeFile("file", "a file");
+  world().MakeDirectory("kept");
+  const bool linked = world().MakeLink("link", "kept");
+  EXPECT_TRUE(platform().RemoveEmptyDirectory("empty"));
+  EXPECT_FALSE(world().Exists("empty"));
+  EXPECT_FALSE(platform().RemoveEmptyDirectory("full"));
+  EXPECT_EQ("user's", world().ReadFile("full\\ls.exe"));
+  EXPECT_FALSE(platform().RemoveEmptyDirectory("file"));
+  EXPECT_EQ("a file", world().ReadFile("file"));
+  EXPECT_FALSE(platform().RemoveEmptyDirectory("missing"));
+  if (linked) {
+    EXPECT_FALSE(platform().RemoveEmptyDirectory("link")) << "a link to a directory";
+    EXPECT_TRUE(world().Exists("link"));
+  }
+  EXPECT_TRUE(world().IsDirectory("kept"));
+}
+
 // What tells one version of a file from another.
 
 TEST_P(PlatformContract, AFileStampIsItsSizeAndAnUnmovingWriteTime) {
@@ -436,7 +483,8 @@ TEST_P(PlatformContract, AFileStampIsItsSizeAndAnUnmovingWriteTime) {
   const std::optional<FileStamp> later = platform().EntryStamp("base.bz2");
   ASSERT_TRUE(later);
   EXPECT_EQ(5u, later->size);
-  EXPECT_LT(stamp->written, later->written);
+  // In 100-nanosecond steps, as Windows counts them: four seconds later.
+  EXPECT_EQ(40000000u, later->written - stamp->written);
   // Another size with the same time.
   world().MakeFile("base.bz2", "123456");
   world().SetWriteTime("base.bz2", {2001, 2, 3, 4, 5, 10});

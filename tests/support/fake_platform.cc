@@ -212,6 +212,8 @@ const char* OpName(Op op) {
       return "Rename";
     case Op::kRemoveFile:
       return "RemoveFile";
+    case Op::kRemoveDirectory:
+      return "RemoveDirectory";
     case Op::kAppendDurably:
       return "AppendDurably";
     case Op::kReadWhole:
@@ -376,6 +378,16 @@ class FakePlatform::FakeFiles : public FilePrimitives {
     if (entry == nullptr) return true;
     if (entry->directory || entry->in_use) return false;
     p_.entries_.erase(Upper(p_.lead_bytes, p_.Resolve(path)));
+    return true;
+  }
+
+  bool RemoveEmptyDirectory(const std::string& path) override {
+    if (p_.Record(Op::kRemoveDirectory, path)) return false;
+    const FakeEntry* entry = p_.Find(path);
+    if (entry == nullptr || !entry->directory) return false;
+    const std::string full = p_.Resolve(path);
+    if (!p_.Children(full).empty()) return false;
+    p_.entries_.erase(Upper(p_.lead_bytes, full));
     return true;
   }
 
@@ -810,9 +822,25 @@ std::optional<FoundEntry> FakePlatform::FindEntry(const std::string& path) {
   if (Record(Op::kFindEntry, path)) return std::nullopt;
   const FakeEntry* entry = Find(path);
   if (entry == nullptr || entry->directory) return std::nullopt;
-  // The date stands for the file system's own time: a later date is a
-  // later write.
-  return FoundEntry{FileStamp{entry->contents.size(), entry->date.value_or(0)}, entry->date};
+  // The file system's own time, in 100-nanosecond steps as Windows gives
+  // it, from the date (the fake's clock is UTC).
+  return FoundEntry{FileStamp{entry->contents.size(), WriteTimeOf(entry->date.value_or(0))},
+                    entry->date};
+}
+
+std::uint64_t FakePlatform::WriteTimeOf(std::uint32_t date) {
+  if (date == 0) return 0;
+  const int year = 1980 + static_cast<int>(date >> 25);
+  const int month = static_cast<int>((date >> 21) & 15);
+  const int day = static_cast<int>((date >> 16) & 31);
+  const std::uint64_t seconds_of_day =
+      ((date >> 11) & 31) * 3600 + ((date >> 5) & 63) * 60 + (date & 31) * 2;
+  // Days since 1601-01-01, counted from March so that a leap day ends its
+  // year.
+  const int y = year - (month <= 2 ? 1 : 0) - 1600;
+  const int day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int days = y * 365 + y / 4 - y / 100 + y / 400 + day_of_year - 306;
+  return (static_cast<std::uint64_t>(days) * 86400 + seconds_of_day) * 10000000;
 }
 
 std::optional<std::uint32_t> FakePlatform::OpenedFileDate(const std::string& path) {

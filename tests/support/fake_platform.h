@@ -46,6 +46,7 @@ enum class Op {
   kCopyNew,
   kRename,
   kRemoveFile,
+  kRemoveDirectory,
   kAppendDurably,
   kReadWhole,
   kReadPieces,
@@ -108,6 +109,9 @@ struct FakeEntry {
 class FakePlatform : public Platform {
  public:
   static constexpr std::uint32_t kCodeOffset = 0x0040A1B2;
+  /// A DOS date-time (the fake's clock, taken as UTC) as a directory entry
+  /// gives a last-write time: 100-nanosecond steps since 1601.
+  static std::uint64_t WriteTimeOf(std::uint32_t date);
   /// The contents that make a file the probe program: started, it writes the
   /// arguments it got to probe-args.txt in the current directory, one a line,
   /// and exits with the status its first argument names (0 without one).

@@ -263,6 +263,12 @@ bool PosixFiles::Remove(const std::string& path) {
   return unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+bool PosixFiles::RemoveEmptyDirectory(const std::string& path) {
+  SyncPending();
+  // rmdir takes no link: a link to a directory fails as a file would.
+  return rmdir(path.c_str()) == 0;
+}
+
 void PosixFiles::SyncDirectory(const std::string& path) {
   const std::string dir = DirectoryOf(path);
   if (std::find(pending_.begin(), pending_.end(), dir) == pending_.end()) pending_.push_back(dir);

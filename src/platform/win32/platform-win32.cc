@@ -272,6 +272,17 @@ class Win32Files : public FilePrimitives {
 
   bool Remove(const std::string& path) override { return RemoveOurFile(path); }
 
+  bool RemoveEmptyDirectory(const std::string& path) override {
+    // A junction or a link to a directory is left: RemoveDirectoryA would
+    // take the link itself. Windows 9x has neither, and sets no such bit.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return false;
+    }
+    return RemoveDirectoryA(path.c_str()) != 0;
+  }
+
   // The rename wrote the name through (MOVEFILE_WRITE_THROUGH); Windows 9x
   // has no way to.
   void SyncDirectory(const std::string& /*path*/) override {}

@@ -1,0 +1,61 @@
+// The files an installed archive brought, as the note names them, against
+// what the disk holds now: whether one is gone, and, once a new version of
+// the archive is in place, which files only the old one brought.
+#ifndef PENDRAKE_SETUP_INSTALLED_FILES_H_
+#define PENDRAKE_SETUP_INSTALLED_FILES_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archives/contents_list.h"
+#include "platform/platform.h"
+#include "setup/installed_archives.h"
+
+namespace pendrake {
+
+/// A member's path on disk: the install directory `install_dir` (its full
+/// form) and the member's path below it, "\" between the parts.
+std::string MemberPath(const std::string& install_dir, const std::string& member_path);
+
+/// Whether a file whose directory entry gives `stamp` is still what the
+/// list says `member` was: the same size, and the same time as the file
+/// system keeps it (FAT, in two-second steps, is at most a second off).
+bool Unchanged(const FileStamp& stamp, const ListedMember& member);
+
+/// A file that an installed archive brought and the disk no longer holds as
+/// it did.
+struct GoneFile {
+  /// Its path on disk.
+  std::string path;
+  /// Emptied (no bytes where it had some) rather than missing.
+  bool emptied = false;
+};
+
+/// The first file `archive` brought into `install_dir` that is missing, or
+/// that is empty where it had bytes; nothing when each is there. A file the
+/// user changed (another size or time, not empty) is there, as is anything
+/// that stands at its name and is no file, and anything that cannot be
+/// read: none of them is put back over.
+std::optional<GoneFile> FirstGoneFile(Platform& platform, const std::string& install_dir,
+                                      const InstalledArchive& archive);
+
+/// What removing an old version's files left.
+struct LeftFiles {
+  /// Files the old version brought that changed since, and stay.
+  std::vector<std::string> changed;
+  /// Files that could not be removed (a running program holds one).
+  std::vector<std::string> unremoved;
+};
+
+/// Removes from `install_dir` each file that `old`, an archive's earlier
+/// version, brought and none of `kept` brings, when it is unchanged since
+/// it was installed; then each directory `old` brought that none of `kept`
+/// brings and that this leaves empty. Every other entry stays as it is.
+LeftFiles RemoveLeftFiles(Platform& platform, const std::string& install_dir,
+                          const InstalledArchive& old,
+                          const std::vector<const InstalledArchive*>& kept);
+
+}  // namespace pendrake
+
+#endif  // PENDRAKE_SETUP_INSTALLED_FILES_H_

@@ -1,0 +1,281 @@
+// What the installed archives brought, at each logon: a file gone or emptied
+// is put back by installing its archive again, a file the user changed
+// stays, and once an archive is replaced, what only its old version brought
+// goes unless the user changed it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "install/install_sequence.h"
+#include "support/fake_platform.h"
+#include "support/transcript.h"
+
+namespace pendrake {
+namespace {
+
+const char kBanner[] = "INSTALL - pendrake for Win95/NT Release 4\r\n\r\n";
+const char kUpToDate[] = "pendrake is installed in C:\\TOOLS: nothing new to install.\r\n";
+
+// 2001-02-03 04:05:06 as the list gives it, and as a DOS date-time.
+const char kTime[] = "2001-02-03 04:05:06";
+constexpr std::uint32_t kDate = 0x2A4320A3;
+// A later day.
+constexpr std::uint32_t kLater = kDate + (1u << 16);
+
+// One member of an archive: a file of `size` bytes, or a directory.
+struct Member {
+  std::string path;
+  int size = -1;  // a directory
+  // Its time in the list; the file system keeps it in two-second steps.
+  std::string time = kTime;
+};
+
+// A share N:\DIST with the release kit's list, and a tar.exe that expands an
+// archive by writing each member the kit gave it, each file of its size
+// ("x" repeated) with the list's time as a FAT disk keeps it.
+class Share {
+ public:
+  Share() {
+    platform.AddDrive("N:");
+    platform.shared_drives = {"N:"};
+    platform.AddDirectory("N:\\DIST");
+    platform.AddInstallFiles("N:\\DIST");
+    platform.SetCurrentDirectory("N:\\DIST");
+    platform.program_file_path = "N:\\DIST\\install.exe";
+    platform.run = [this](const std::string&, const std::string& command_line) {
+      const std::size_t from = command_line.find("-xf") + 3;
+      const std::string name = command_line.substr(from, command_line.find(' ', from) - from);
+      expanded.push_back(name);
+      for (const Member& member : shipped_[name]) {
+        std::string path = "C:\\TOOLS\\" + member.path;
+        for (char& c : path) c = c == '/' ? '\\' : c;
+        if (member.size < 0) {
+          if (platform.Find(path) == nullptr) platform.AddDirectory(path);
+        } else {
+          platform.AddFile(path, std::string(static_cast<std::size_t>(member.size), 'x'), kDate);
+        }
+      }
+      return ProcessResult{true, 0};
+    };
+  }
+
+  // Puts `version` of the archive `name` on the share, and into the list.
+  // Every version has the same size and time: only the digest tells them
+  // apart.
+  void Ship(const std::string& name, char version, const std::vector<Member>& members) {
+    shipped_[name] = members;
+    std::string listed = "archive 10 " + std::string(64, version) + " " + name + "\r\n";
+    for (const Member& member : members) {
+      listed += member.size < 0 ? "d - " + member.time + " " + member.path + "/\r\n"
+                                : "f " + std::to_string(member.size) + " " + member.time + " " +
+                                      member.path + "\r\n";
+    }
+    lists_[name] = listed;
+    std::string list = "; pendrake Release 4\r\n";
+    for (const auto& entry : lists_) list += entry.second;
+    platform.AddFile("N:\\DIST\\CONTENTS.LST", list);
+    platform.AddFile("N:\\DIST\\" + name, std::string(10, version), FakePlatform::kNow);
+  }
+
+  // One run, as a logon starts it; what it expanded in `expanded`.
+  int Logon() {
+    platform.NextRun();
+    expanded.clear();
+    return RunInstall(platform);
+  }
+
+  FakePlatform platform;
+  std::vector<std::string> expanded;
+
+ private:
+  std::map<std::string, std::vector<Member>> shipped_;
+  std::map<std::string, std::string> lists_;
+};
+
+const std::vector<Member> kBase = {
+    {"pendrake", -1},
+    {"pendrake/bin", -1},
+    {"pendrake/bin/ls.exe", 40},
+    {"pendrake/bin/sh.exe", 30},
+    {"pendrake/etc", -1},
+    {"pendrake/etc/motd", 0},
+};
+
+// A logon checks that every file an installed archive brought is there:
+// one missing or emptied installs the archive again, with a line naming
+// it; a file the user changed, or that something else took the place of,
+// stays as it is and installs nothing.
+TEST(InstalledFilesTest, ALogonPutsBackWhatIsGoneAndLeavesWhatTheUserChanged) {
+  const struct {
+    const char* change;
+    void (*make)(FakePlatform&);
+    std::string said;  // empty: nothing new to install
+  } cases[] = {
+      {"a file deleted", [](FakePlatform& p) { p.Remove("C:\\TOOLS\\pendrake\\bin\\sh.exe"); },
+       "Installing base.bz2 again: C:\\TOOLS\\pendrake\\bin\\sh.exe is missing.\r\n"},
+      {"the tools deleted",
+       [](FakePlatform& p) {
+         for (const char* path : {"bin\\ls.exe", "bin\\sh.exe", "bin", "etc\\motd", "etc", ""}) {
+           p.Remove(std::string("C:\\TOOLS\\pendrake\\") + path);
+         }
+       },
+       "Installing base.bz2 again: C:\\TOOLS\\pendrake\\bin\\ls.exe is missing.\r\n"},
+      {"a file emptied by a power cut",
+       [](FakePlatform& p) { p.AddFile("C:\\TOOLS\\pendrake\\bin\\ls.exe", "", kLater); },
+       "Installing base.bz2 again: C:\\TOOLS\\pendrake\\bin\\ls.exe is empty.\r\n"},
+      {"a file the user changed",
+       [](FakePlatform& p) { p.AddFile("C:\\TOOLS\\pendrake\\bin\\ls.exe", "mine", kLater); }, ""},
+      {"a directory where a file was",
+       [](FakePlatform& p) {
+         p.Remove("C:\\TOOLS\\pendrake\\bin\\ls.exe");
+         p.AddDirectory("C:\\TOOLS\\pendrake\\bin\\ls.exe");
+       },
+       ""},
+      {"a file empty as it came", [](FakePlatform&) {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    Share share;
+    share.Ship("base.bz2", '1', kBase);
+    ASSERT_EQ(0, share.Logon());
+    c.make(share.platform);
+    EXPECT_EQ(0, share.Logon());
+    const std::string transcript = share.platform.Transcript();
+    if (c.said.empty()) {
+      EXPECT_EQ(std::string(kBanner) + kUpToDate, transcript);
+      EXPECT_EQ(std::vector<std::string>{}, share.expanded);
+      continue;
+    }
+    EXPECT_EQ(0u, transcript.find(std::string(kBanner) + c.said)) << transcript;
+    EXPECT_TRUE(EndsWith(transcript, "Install Complete\r\n")) << transcript;
+    EXPECT_EQ(std::vector<std::string>{"base.bz2"}, share.expanded);
+    // Put back: the next logon finds everything there.
+    EXPECT_EQ(std::string(40, 'x'),
+              share.platform.FileContents("C:\\TOOLS\\pendrake\\bin\\ls.exe"));
+    EXPECT_EQ(0, share.Logon());
+    EXPECT_EQ(std::string(kBanner) + kUpToDate, share.platform.Transcript());
+  }
+}
+
+// An archive replaced by a version that no longer holds some files: once
+// the new one is in place, each file only the old one brought goes when it
+// is as it was installed (its time as FAT keeps it, up to a second off),
+// and each directory that leaves empty; a file the user changed stays, and
+// a line says so; a file another archive brings stays.
+TEST(InstalledFilesTest, AReplacedArchiveTakesAwayWhatOnlyItsOldVersionBrought) {
+  const std::vector<Member> old_version = {
+      {"pendrake", -1},
+      {"pendrake/bin", -1},
+      {"pendrake/bin/ls.exe", 40},
+      {"pendrake/bin/old.exe", 20, "2001-02-03 04:05:07"},
+      {"pendrake/old", -1},
+      {"pendrake/old/readme.txt", 5},
+      {"pendrake/bin/shared.dll", 7},
+  };
+  const std::vector<Member> new_version = {
+      {"pendrake", -1},
+      {"pendrake/bin", -1},
+      {"pendrake/bin/ls.exe", 44},
+      {"pendrake/bin/new.exe", 9},
+  };
+  const std::string kept_line =
+      "Keeping C:\\TOOLS\\pendrake\\bin\\old.exe: it changed since base.bz2 was installed.\r\n";
+  const struct {
+    const char* before;
+    void (*make)(FakePlatform&);
+    std::vector<std::string> stay;
+    std::string said;
+  } cases[] = {
+      {"nothing changed", [](FakePlatform&) {}, {}, ""},
+      {"the user changed a file",
+       [](FakePlatform& p) {
+         p.AddFile("C:\\TOOLS\\pendrake\\bin\\old.exe", std::string(20, 'y'), kLater);
+       },
+       {"bin\\old.exe"},
+       kept_line},
+      {"the user put a file in a directory",
+       [](FakePlatform& p) { p.AddFile("C:\\TOOLS\\pendrake\\old\\notes.txt", "mine"); },
+       {"old\\notes.txt"},
+       ""},
+      {"a file already gone",
+       [](FakePlatform& p) { p.Remove("C:\\TOOLS\\pendrake\\old\\readme.txt"); },
+       {},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    Share share;
+    share.Ship("base.bz2", '1', old_version);
+    share.Ship("extra.bz2", '1', {{"pendrake/bin/shared.dll", 7}});
+    ASSERT_EQ(0, share.Logon());
+    c.make(share.platform);
+    share.Ship("base.bz2", '2', new_version);
+    EXPECT_EQ(0, share.Logon());
+    EXPECT_EQ(std::vector<std::string>{"base.bz2"}, share.expanded);
+    const std::string transcript = share.platform.Transcript();
+    EXPECT_TRUE(EndsWith(transcript, "Install Complete\r\n")) << transcript;
+    EXPECT_NE(std::string::npos, transcript.find(c.said.empty() ? "Copying" : c.said))
+        << transcript;
+    EXPECT_EQ(c.said.empty(), transcript.find("Keeping") == std::string::npos) << transcript;
+    for (const char* path : {"bin\\ls.exe", "bin\\new.exe", "bin\\shared.dll"}) {
+      EXPECT_NE(nullptr, share.platform.Find(std::string("C:\\TOOLS\\pendrake\\") + path)) << path;
+    }
+    for (const char* path : {"bin\\old.exe", "old\\readme.txt", "old\\notes.txt", "old"}) {
+      const bool stays = std::find_if(c.stay.begin(), c.stay.end(), [&](const std::string& s) {
+                           return s == path || s.rfind(std::string(path) + "\\", 0) == 0;
+                         }) != c.stay.end();
+      EXPECT_EQ(stays, share.platform.Find(std::string("C:\\TOOLS\\pendrake\\") + path) != nullptr)
+          << path;
+    }
+    // Done once: the next logon has nothing new and says nothing more.
+    EXPECT_EQ(0, share.Logon());
+    EXPECT_EQ(std::string(kBanner) + kUpToDate, share.platform.Transcript());
+  }
+}
+
+// A file of the old version that a running program holds cannot go: the
+// run says so and is incomplete, notes nothing, and the next run, once the
+// program has ended, finishes it.
+TEST(InstalledFilesTest, AnOldFileInUseLeavesTheRunOneRerunFromDone) {
+  Share share;
+  share.Ship("base.bz2", '1',
+             {{"pendrake", -1}, {"pendrake/bin", -1}, {"pendrake/bin/old.exe", 20}});
+  ASSERT_EQ(0, share.Logon());
+  share.platform.SetInUse("C:\\TOOLS\\pendrake\\bin\\old.exe");
+  share.Ship("base.bz2", '2', {{"pendrake", -1}, {"pendrake/bin", -1}, {"pendrake/bin/ls.exe", 4}});
+  EXPECT_EQ(1, share.Logon());
+  const std::string transcript = share.platform.Transcript();
+  EXPECT_TRUE(EndsWith(transcript,
+                       "Unable to remove C:\\TOOLS\\pendrake\\bin\\old.exe\r\n"
+                       "Copying install files to C:\\TOOLS\r\n"
+                       "Install Incomplete\r\n"))
+      << transcript;
+  // The program ends; the file is as it was installed.
+  share.platform.Remove("C:\\TOOLS\\pendrake\\bin\\old.exe");
+  share.platform.AddFile("C:\\TOOLS\\pendrake\\bin\\old.exe", std::string(20, 'x'), kDate);
+  EXPECT_EQ(0, share.Logon());
+  EXPECT_EQ(std::vector<std::string>{"base.bz2"}, share.expanded);
+  EXPECT_EQ(nullptr, share.platform.Find("C:\\TOOLS\\pendrake\\bin\\old.exe"));
+  EXPECT_EQ(0, share.Logon());
+  EXPECT_EQ(std::string(kBanner) + kUpToDate, share.platform.Transcript());
+}
+
+// A new version that no list describes (an archive made by hand): what it
+// brought is unknown, so nothing the old one brought is taken.
+TEST(InstalledFilesTest, WithoutAListForTheNewVersionNothingIsTaken) {
+  Share share;
+  share.Ship("base.bz2", '1',
+             {{"pendrake", -1}, {"pendrake/bin", -1}, {"pendrake/bin/old.exe", 20}});
+  ASSERT_EQ(0, share.Logon());
+  share.platform.Remove("N:\\DIST\\CONTENTS.LST");
+  share.platform.AddFile("N:\\DIST\\base.bz2", "2222222222", FakePlatform::kNow + 1);
+  EXPECT_EQ(0, share.Logon());
+  EXPECT_EQ(std::vector<std::string>{"base.bz2"}, share.expanded);
+  EXPECT_NE(nullptr, share.platform.Find("C:\\TOOLS\\pendrake\\bin\\old.exe"));
+}
+
+}  // namespace
+}  // namespace pendrake
