@@ -273,18 +273,26 @@ bool ExpandArchives(Run& run) {
   for (int i = 0; i < archives.Count; ++i) {
     const std::string& name = archives.Names[i];
     run.console.WriteLine("Installing : " + name);
+    const int listed = run.found.Listed[static_cast<std::size_t>(i)];
+    const ListedArchive* contents =
+        listed >= 0 ? &run.found.Contents[static_cast<std::size_t>(listed)] : nullptr;
+    // Over an earlier install of the archive, what the user changed of it
+    // is kept first.
+    const InstalledArchive* old = run.found.Note.Find(name);
+    if (old != nullptr && !KeepChangedFiles(run.console, run.platform, run.full_dir, name, *old,
+                                            contents != nullptr ? &contents->members : nullptr)) {
+      continue;
+    }
     if (!ExpandArchive(run.console, run.platform, run.full_dir, name)) continue;
     run.expanded.push_back(name);
     const std::optional<FileStamp>& stamp = run.found.Stamps[static_cast<std::size_t>(i)];
     if (!stamp) continue;
     InstalledArchive noted{name, *stamp, {}, {}};
     // What the list says the archive brought goes into the note with it.
-    const int listed = run.found.Listed[static_cast<std::size_t>(i)];
-    if (listed >= 0) {
-      const ListedArchive& contents = run.found.Contents[static_cast<std::size_t>(listed)];
-      noted.digest = contents.digest;
-      noted.members.reserve(contents.members.size());
-      for (const ListedMember& member : contents.members) noted.members.push_back(member.line);
+    if (contents != nullptr) {
+      noted.digest = contents->digest;
+      noted.members.reserve(contents->members.size());
+      for (const ListedMember& member : contents->members) noted.members.push_back(member.line);
     }
     run.noted.push_back(std::move(noted));
   }

@@ -40,7 +40,9 @@ std::optional<std::string> Platform::ReadSmallFile(const std::string& path, std:
 // The names are the bare ones a directory search gave, used as they are:
 // where a name may hold a "\" (POSIX), it is no separator there.
 bool Platform::MoveFile(const std::string& from, const std::string& to) {
-  return Files().Rename(from, to, IfExists::kFail) == RenameResult::kRenamed;
+  FilePrimitives& files = Files();
+  return files.Rename(files.SystemPath(from), files.SystemPath(to), IfExists::kFail) ==
+         RenameResult::kRenamed;
 }
 
 bool Platform::RemoveFile(const std::string& path) {

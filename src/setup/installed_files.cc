@@ -51,6 +51,42 @@ std::optional<GoneFile> FirstGoneFile(Platform& platform, const std::string& ins
   return std::nullopt;
 }
 
+bool KeepChangedFiles(Console& console, Platform& platform, const std::string& install_dir,
+                      const std::string& name, const InstalledArchive& old,
+                      const std::vector<ListedMember>* brought) {
+  std::vector<std::string> again;
+  if (brought != nullptr) {
+    for (const ListedMember& member : *brought) again.push_back(Folded(member.path));
+    std::sort(again.begin(), again.end());
+  }
+  for (const std::string& line : old.members) {
+    const std::optional<ListedMember> member = ReadMember(line);
+    if (!member || member->directory) continue;
+    if (brought != nullptr &&
+        !std::binary_search(again.begin(), again.end(), Folded(member->path))) {
+      continue;
+    }
+    const std::string path = MemberPath(install_dir, member->path);
+    const std::optional<FileStamp> stamp = platform.EntryStamp(path);
+    if (!stamp || Unchanged(*stamp, *member) || (stamp->size == 0 && member->size != 0)) continue;
+    const std::string kept = path + kKeptChangeSuffix;
+    // Renamed, never copied: at every moment the user's version is whole
+    // under one of the two names. A run stopped before the archive put its
+    // own back finds the file missing, and installs the archive again.
+    if (!platform.MoveFile(path, kept)) {
+      FilePrimitives& files = platform.Files();
+      const bool taken = files.Inspect(files.SystemPath(kept)) != PlaceEntry::kMissing;
+      console.WriteLine("Unable to keep your change to " + path + " as " + kept +
+                        (taken ? ", which is there already; " : "; ") + name +
+                        " is not installed.");
+      return false;
+    }
+    console.WriteLine("Your change to " + path + " is kept as " + kept + ": " + name +
+                      " puts its own back.");
+  }
+  return true;
+}
+
 LeftFiles RemoveLeftFiles(Platform& platform, const std::string& install_dir,
                           const InstalledArchive& old,
                           const std::vector<const InstalledArchive*>& kept) {

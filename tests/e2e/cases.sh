@@ -722,3 +722,89 @@ case_many_archives() {
   expect_same "the run after" "$work/expected" "$work/out"
   expect_status "the run after" 0 "$status"
 }
+
+# list_archive NAME DIR: DIR's "pendrake" made into the archive NAME in the
+# distribution, and its section of a list as the release kit writes one,
+# made here from sha256sum, stat and find alone.
+list_archive() {
+  local name=$1 dir=$2 kind size path stamp
+  (cd "$dir" && tar -cjf "$dist/$name" pendrake)
+  crlf "archive $(stat -c %s "$dist/$name") $(sha256sum <"$dist/$name" | cut -c1-64) $name"
+  (cd "$dir" && find pendrake -printf '%y %s %T@ %p\n' | LC_ALL=C sort -k4) |
+    while read -r kind size stamp path; do
+      stamp=$(date -u -d "@${stamp%.*}" '+%F %T')
+      if [ "$kind" = d ]; then crlf "d - $stamp $path/"; else crlf "f $size $stamp $path"; fi
+    done
+}
+
+case_contents_list() {
+  # A distribution with a list of what each archive holds: a logon puts
+  # back a tool that was deleted, keeping beside it a file the user changed,
+  # and a new version of an archive takes away what only the old one
+  # brought, but for a file the user changed.
+  local v1="$work/v1" v2="$work/v2" tools dir
+  tools=$(unix_dir tools)
+  # Paths below the install directory as the program spells them.
+  dir="$(install_dir tools)\\pendrake"
+  rm -f "$dist/base.bz2" "$dist/extra.bz2"
+  mkdir -p "$v1/pendrake/bin" "$v1/pendrake/old" "$v2/pendrake/bin"
+  printf '#!/bin/sh\necho hello from pendrake\n' >"$v1/pendrake/bin/hello"
+  printf 'old notes\n' >"$v1/pendrake/old/readme.txt"
+  printf 'old page\n' >"$v1/pendrake/old/page.txt"
+  printf 'a tool\n' >"$v1/pendrake/bin/tool"
+  chmod +x "$v1/pendrake/bin/hello"
+  cp -p "$v1/pendrake/bin/hello" "$v2/pendrake/bin/hello"
+  printf 'a new tool\n' >"$v2/pendrake/bin/new"
+  # Odd seconds, which a FAT disk would keep a second off.
+  find "$v1" "$v2" -exec touch -d '2001-02-03 04:05:07 UTC' {} +
+  list_archive base.bz2 "$v1" >"$dist/CONTENTS.LST"
+
+  run "$dist" "$(install_dir tools)"
+  expect_ending "Install Complete" "the first logon"
+  expect_status "the first logon" 0 "$status"
+
+  # The tool deleted, another changed by the user: the archive is installed
+  # again, with a line naming the one, and the other kept beside.
+  rm "$tools/pendrake/bin/hello"
+  printf 'my own\n' >"$tools/pendrake/bin/tool"
+  restore_archives
+  run "$dist" "$(install_dir tools)"
+  {
+    banner
+    crlf "Installing base.bz2 again: $dir\\bin\\hello is missing."
+    head_lines "$(install_dir tools)" base.bz2 | tail -n +3
+    crlf "Installing : base.bz2" \
+      "Your change to $dir\\bin\\tool is kept as $dir\\bin\\tool.mine: base.bz2 puts its own back."
+  } >"$work/expected"
+  head -c "$(stat -c %s "$work/expected")" "$work/out" >"$work/head"
+  expect_same "the logon after the tool was deleted" "$work/expected" "$work/head"
+  expect_ending "Install Complete" "the logon after the tool was deleted"
+  [ "$("$tools/pendrake/bin/hello")" = "hello from pendrake" ] || fail "the tool was not put back"
+  [ "$(cat "$tools/pendrake/bin/tool.mine")" = "my own" ] || fail "the user's change was not kept"
+  [ "$(cat "$tools/pendrake/bin/tool")" = "a tool" ] || fail "the archive's tool was not put back"
+  restore_archives
+  run "$dist" "$(install_dir tools)"
+  expect_ending "pendrake is installed in $(install_dir tools): nothing new to install." \
+    "the logon after that"
+
+  # A new version without pendrake/old and pendrake/bin/tool: the tool and
+  # the page, unchanged, go; the readme, which the user changed, stays with
+  # its directory, and a line says so.
+  printf 'my notes\n' >>"$tools/pendrake/old/readme.txt"
+  list_archive base.bz2 "$v2" >"$dist/CONTENTS.LST"
+  restore_archives
+  run "$dist" "$(install_dir tools)"
+  expect_ending "Install Complete" "the logon with the new version"
+  grep -qF "Keeping $dir\\old\\readme.txt: it changed since base.bz2 was installed." "$work/out" ||
+    fail "no line says the changed readme stays: $(cat "$work/out")"
+  for gone in bin/tool old/page.txt; do
+    [ ! -e "$tools/pendrake/$gone" ] || fail "the old version's $gone is still there"
+  done
+  expect_file "$tools/pendrake/bin/new"
+  expect_file "$tools/pendrake/bin/tool.mine"
+  grep -q "my notes" "$tools/pendrake/old/readme.txt" || fail "the user's changed readme was taken"
+  restore_archives
+  run "$dist" "$(install_dir tools)"
+  expect_ending "pendrake is installed in $(install_dir tools): nothing new to install." \
+    "the logon after the new version"
+}

@@ -277,5 +277,59 @@ TEST(InstalledFilesTest, WithoutAListForTheNewVersionNothingIsTaken) {
   EXPECT_NE(nullptr, share.platform.Find("C:\\TOOLS\\pendrake\\bin\\old.exe"));
 }
 
+// An archive expanded over its earlier install puts back its own version of
+// each file: one the user changed is renamed NAME.mine first, with a line,
+// so nothing of theirs is lost; where that name is taken, the archive is
+// not installed, and both stay as they are.
+TEST(InstalledFilesTest, AFileTheUserChangedIsKeptBesideBeforeTheArchiveGoesOverIt) {
+  const std::string tool = "C:\\TOOLS\\pendrake\\bin\\ls.exe";
+  const std::string kept_line =
+      "Your change to " + tool + " is kept as " + tool + ".mine: base.bz2 puts its own back.\r\n";
+  const struct {
+    const char* why;
+    bool new_version;
+    bool mine_taken;
+  } cases[] = {
+      {"installed again for a file deleted", false, false},
+      {"replaced by a version that holds the file too", true, false},
+      {"installed again, the kept name taken", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Share share;
+    share.Ship("base.bz2", '1', kBase);
+    ASSERT_EQ(0, share.Logon());
+    share.platform.AddFile(tool, "the user's own ls", kLater);
+    if (c.mine_taken) share.platform.AddFile(tool + ".mine", "older");
+    if (c.new_version) {
+      share.Ship("base.bz2", '2', kBase);
+    } else {
+      share.platform.Remove("C:\\TOOLS\\pendrake\\bin\\sh.exe");
+    }
+    const int status = share.Logon();
+    const std::string transcript = share.platform.Transcript();
+    if (c.mine_taken) {
+      EXPECT_EQ(1, status);
+      EXPECT_NE(std::string::npos,
+                transcript.find("Installing : base.bz2\r\nUnable to keep your change to " + tool +
+                                " as " + tool +
+                                ".mine, which is there already; base.bz2 is not installed.\r\n"))
+          << transcript;
+      EXPECT_TRUE(EndsWith(transcript, "Install Incomplete\r\n")) << transcript;
+      EXPECT_EQ(std::vector<std::string>{}, share.expanded);
+      EXPECT_EQ("the user's own ls", share.platform.FileContents(tool));
+      EXPECT_EQ("older", share.platform.FileContents(tool + ".mine"));
+      continue;
+    }
+    EXPECT_EQ(0, status);
+    EXPECT_NE(std::string::npos, transcript.find("Installing : base.bz2\r\n" + kept_line))
+        << transcript;
+    EXPECT_EQ(std::string(40, 'x'), share.platform.FileContents(tool));
+    EXPECT_EQ("the user's own ls", share.platform.FileContents(tool + ".mine"));
+    EXPECT_EQ(0, share.Logon());
+    EXPECT_EQ(std::string(kBanner) + kUpToDate, share.platform.Transcript());
+  }
+}
+
 }  // namespace
 }  // namespace pendrake
