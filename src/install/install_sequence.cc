@@ -277,10 +277,11 @@ bool ExpandArchives(Run& run) {
     const ListedArchive* contents =
         listed >= 0 ? &run.found.Contents[static_cast<std::size_t>(listed)] : nullptr;
     // Over an earlier install of the archive, what the user changed of it
-    // is kept first.
+    // is kept first. Only a list tells the new version's files from the
+    // user's: without one, the archive goes over what is there.
     const InstalledArchive* old = run.found.Note.Find(name);
-    if (old != nullptr && !KeepChangedFiles(run.console, run.platform, run.full_dir, name, *old,
-                                            contents != nullptr ? &contents->members : nullptr)) {
+    if (old != nullptr && contents != nullptr &&
+        !KeepChangedFiles(run.console, run.platform, run.full_dir, name, *old, contents->members)) {
       continue;
     }
     if (!ExpandArchive(run.console, run.platform, run.full_dir, name)) continue;

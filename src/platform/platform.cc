@@ -45,14 +45,22 @@ bool Platform::MoveFile(const std::string& from, const std::string& to) {
          RenameResult::kRenamed;
 }
 
+// A name taken away reaches the disk before the next is given: the note
+// that forgets an old file never stands on disk while the file still does.
 bool Platform::RemoveFile(const std::string& path) {
   FilePrimitives& files = Files();
-  return files.Remove(files.SystemPath(path));
+  const std::string system_path = files.SystemPath(path);
+  if (!files.Remove(system_path)) return false;
+  files.SyncDirectory(system_path);
+  return true;
 }
 
 bool Platform::RemoveEmptyDirectory(const std::string& path) {
   FilePrimitives& files = Files();
-  return files.RemoveEmptyDirectory(files.SystemPath(path));
+  const std::string system_path = files.SystemPath(path);
+  if (!files.RemoveEmptyDirectory(system_path)) return false;
+  files.SyncDirectory(system_path);
+  return true;
 }
 
 PlaceResult Platform::PutBytesInPlace(const std::string& path, const std::string& bytes,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "platform/paths.h"
 
@@ -53,34 +54,43 @@ std::optional<GoneFile> FirstGoneFile(Platform& platform, const std::string& ins
 
 bool KeepChangedFiles(Console& console, Platform& platform, const std::string& install_dir,
                       const std::string& name, const InstalledArchive& old,
-                      const std::vector<ListedMember>* brought) {
-  std::vector<std::string> again;
-  if (brought != nullptr) {
-    for (const ListedMember& member : *brought) again.push_back(Folded(member.path));
-    std::sort(again.begin(), again.end());
+                      const std::vector<ListedMember>& brought) {
+  std::vector<std::pair<std::string, const ListedMember*>> again;
+  for (const ListedMember& member : brought) {
+    if (!member.directory) again.emplace_back(Folded(member.path), &member);
   }
+  std::sort(again.begin(), again.end());
   for (const std::string& line : old.members) {
     const std::optional<ListedMember> member = ReadMember(line);
     if (!member || member->directory) continue;
-    if (brought != nullptr &&
-        !std::binary_search(again.begin(), again.end(), Folded(member->path))) {
-      continue;
-    }
+    const std::string folded = Folded(member->path);
+    const auto at = std::lower_bound(again.begin(), again.end(), folded,
+                                     [](const std::pair<std::string, const ListedMember*>& entry,
+                                        const std::string& key) { return entry.first < key; });
+    if (at == again.end() || at->first != folded) continue;
     const std::string path = MemberPath(install_dir, member->path);
     const std::optional<FileStamp> stamp = platform.EntryStamp(path);
-    if (!stamp || Unchanged(*stamp, *member) || (stamp->size == 0 && member->size != 0)) continue;
+    // The earlier version as installed, or emptied, or the archive's own
+    // version, which a run stopped after the archive was expanded leaves:
+    // none of them is the user's.
+    if (!stamp || Unchanged(*stamp, *member) || (stamp->size == 0 && member->size != 0) ||
+        Unchanged(*stamp, *at->second)) {
+      continue;
+    }
     const std::string kept = path + kKeptChangeSuffix;
     // Renamed, never copied: at every moment the user's version is whole
     // under one of the two names. A run stopped before the archive put its
     // own back finds the file missing, and installs the archive again.
+    FilePrimitives& files = platform.Files();
     if (!platform.MoveFile(path, kept)) {
-      FilePrimitives& files = platform.Files();
       const bool taken = files.Inspect(files.SystemPath(kept)) != PlaceEntry::kMissing;
       console.WriteLine("Unable to keep your change to " + path + " as " + kept +
                         (taken ? ", which is there already; " : "; ") + name +
                         " is not installed.");
       return false;
     }
+    // On disk before the archive's version takes the name.
+    files.SyncDirectory(files.SystemPath(kept));
     console.WriteLine("Your change to " + path + " is kept as " + kept + ": " + name +
                       " puts its own back.");
   }

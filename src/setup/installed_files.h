@@ -46,16 +46,16 @@ std::optional<GoneFile> FirstGoneFile(Platform& platform, const std::string& ins
 inline constexpr char kKeptChangeSuffix[] = ".mine";
 
 /// Before the archive `name` is expanded over `old`, its earlier install:
-/// each file of `old` that the user changed (another size or time, not
-/// emptied) and that the archive brings again (`brought`, its members
-/// from the release kit's list; every file of `old` where it is null) is
-/// renamed NAME.mine, with a line, so that the archive's version can take
-/// its place and nothing the user made is lost. False, after a line saying
-/// why, when one cannot be renamed (something has the name already, or a
-/// running program holds the file): the archive is then not expanded.
+/// each file of `old` that the user changed (another size or time than
+/// both `old` and `brought` give, not emptied) and that the archive brings
+/// again (`brought`, its members from the release kit's list) is renamed
+/// NAME.mine, with a line, so that the archive's version can take its place
+/// and nothing the user made is lost. False, after a line saying why, when
+/// one cannot be renamed (something has the name already, or a running
+/// program holds the file): the archive is then not expanded.
 bool KeepChangedFiles(Console& console, Platform& platform, const std::string& install_dir,
                       const std::string& name, const InstalledArchive& old,
-                      const std::vector<ListedMember>* brought);
+                      const std::vector<ListedMember>& brought);
 
 /// What removing an old version's files left.
 struct LeftFiles {

@@ -249,6 +249,13 @@ extern "C" int unlink(const char* path) {
   ChangingName(path);
   return real(path);
 }
+extern "C" int rmdir(const char* path) {
+  using Function = int (*)(const char*);
+  static const auto real = Next<Function>("rmdir");
+  Point();
+  ChangingName(path);
+  return real(path);
+}
 PASS_THROUGH(DIR*, opendir, (const char* path), (path))
 PASS_THROUGH(int, posix_spawn,
              (pid_t * child, const char* path, const posix_spawn_file_actions_t* actions,

@@ -515,6 +515,85 @@ crash_every_call)
   echo "crash points: $total"
   ;;
 
+crash_replacing_archive)
+  # An archive replaced by a version without some of its files, over an
+  # install where the user changed two: the run killed at each of its
+  # file-system calls in turn, then run again. The end is always the one an
+  # unbroken run reaches: the old version's unchanged files gone, its
+  # emptied directory too, the user's changed file that the new version
+  # brings kept as NAME.mine, the one it does not left in place, the new
+  # version whole, and nothing of ours beside.
+  tools="$work/tools"
+  v1="$work/v1"
+  v2="$work/v2"
+  rm -f "$dist/base.bz2" "$dist/extra.bz2"
+  mkdir -p "$v1/pendrake/bin" "$v1/pendrake/old" "$v1/pendrake/man" "$v2/pendrake/bin"
+  printf '#!/bin/sh\necho hello\n' >"$v1/pendrake/bin/hello"
+  printf 'tool 1\n' >"$v1/pendrake/bin/tool"
+  printf 'notes\n' >"$v1/pendrake/old/readme.txt"
+  printf 'a page\n' >"$v1/pendrake/man/page.1"
+  printf 'old\n' >"$v1/pendrake/bin/gone"
+  cp -p "$v1/pendrake/bin/hello" "$v2/pendrake/bin/hello"
+  printf 'tool 2, longer\n' >"$v2/pendrake/bin/tool"
+  printf 'new\n' >"$v2/pendrake/bin/new"
+  find "$v1" "$v2" -exec touch -d '2001-02-03 04:05:07 UTC' {} +
+  list_archive base.bz2 "$v1" >"$dist/CONTENTS.LST"
+  (cd "$dist" && "$dist/install.exe" "$tools" </dev/null >/dev/null 2>&1) ||
+    fail "the first install failed"
+  printf 'my tool\n' >"$tools/pendrake/bin/tool"
+  printf 'my notes\n' >"$tools/pendrake/old/readme.txt"
+  restore_archives
+  list_archive base.bz2 "$v2" >"$dist/CONTENTS.LST"
+  rm -rf "$work/before"
+  mkdir "$work/before"
+  cp -a "$tools" "$XDG_CONFIG_HOME" "$work/before/"
+  restore_state() {
+    rm -rf "$tools" "$XDG_CONFIG_HOME"
+    cp -a "$work/before/tools" "$tools"
+    cp -a "$work/before/$(basename "$XDG_CONFIG_HOME")" "$XDG_CONFIG_HOME"
+    restore_archives
+  }
+  # tools_state: each entry below pendrake, a file's with its digest.
+  tools_state() {
+    (cd "$tools" && find pendrake -printf '%y %p\n' && find pendrake -type f -exec md5sum {} +) |
+      LC_ALL=C sort
+  }
+  restore_state
+  rm -f "$work/count" "$work/unflushed"
+  (cd "$dist" && LD_PRELOAD="$crash_at" PENDRAKE_CRASH_COUNT="$work/count" \
+    PENDRAKE_UNFLUSHED="$work/unflushed" "$dist/install.exe" "$tools" </dev/null >"$work/out" 2>&1) ||
+    fail "the counted run failed: $(cat "$work/out")"
+  [ ! -s "$work/unflushed" ] || fail "for a power cut: $(cat "$work/unflushed")"
+  expect_ending "Install Complete" "the unbroken run"
+  tools_state >"$work/expected"
+  for want in "d pendrake/old" "f pendrake/bin/tool.mine" "f pendrake/bin/new"; do
+    grep -qxF "$want" "$work/expected" || fail "the unbroken run left no $want"
+  done
+  for gone in "f pendrake/bin/gone" "d pendrake/man" "f pendrake/man/page.1"; do
+    grep -qxF "$gone" "$work/expected" && fail "the unbroken run left $gone"
+  done
+  total=$(cat "$work/count")
+  [ "$total" -gt 20 ] || fail "only $total calls counted"
+  for point in $(seq 1 "$total"); do
+    restore_state
+    status=0
+    (cd "$dist" && LD_PRELOAD="$crash_at" PENDRAKE_CRASH_AT=$point \
+      exec "$dist/install.exe" "$tools" </dev/null >/dev/null 2>&1) || status=$?
+    [ "$status" -eq 137 ] || fail "call $point: the run was not killed (status $status)"
+    planted=()
+    plant_at_left_names "$tools/pendrake.~pr"
+    run "$dist" "$tools"
+    expect_status "the run after call $point" 0 "$status"
+    planted_kept "the run after call $point"
+    tools_state >"$work/after"
+    expect_same "the tools after call $point and a rerun" "$work/expected" "$work/after"
+    beside=$(ours_beside "$tools" "$tools/pendrake/bin")
+    [ -z "$beside" ] || fail "after call $point: left beside: $beside"
+    [ "$failures" -eq 0 ] || break
+  done
+  echo "crash points: $total"
+  ;;
+
 *)
   fail "no such drill: $drill"
   ;;

@@ -723,20 +723,6 @@ case_many_archives() {
   expect_status "the run after" 0 "$status"
 }
 
-# list_archive NAME DIR: DIR's "pendrake" made into the archive NAME in the
-# distribution, and its section of a list as the release kit writes one,
-# made here from sha256sum, stat and find alone.
-list_archive() {
-  local name=$1 dir=$2 kind size path stamp
-  (cd "$dir" && tar -cjf "$dist/$name" pendrake)
-  crlf "archive $(stat -c %s "$dist/$name") $(sha256sum <"$dist/$name" | cut -c1-64) $name"
-  (cd "$dir" && find pendrake -printf '%y %s %T@ %p\n' | LC_ALL=C sort -k4) |
-    while read -r kind size stamp path; do
-      stamp=$(date -u -d "@${stamp%.*}" '+%F %T')
-      if [ "$kind" = d ]; then crlf "d - $stamp $path/"; else crlf "f $size $stamp $path"; fi
-    done
-}
-
 case_contents_list() {
   # A distribution with a list of what each archive holds: a logon puts
   # back a tool that was deleted, keeping beside it a file the user changed,

@@ -239,3 +239,17 @@ expect_no_entry() { [ ! -e "$1" ] || fail "unexpected $1"; }
 # never runs bzip2.exe (GNU tar finds the system's bzip2) nor loads
 # cygwinb19.dll, so their headers are all the release kit can check.
 pe_stand_in() { "$repo/scripts/pe-stand-in.sh" "$1" "$2" "for the tests"; }
+
+# list_archive NAME DIR: DIR's "pendrake" made into the archive NAME in the
+# distribution, and its section of a list as the release kit writes one,
+# made here from sha256sum, stat and find alone.
+list_archive() {
+  local name=$1 dir=$2 kind size path stamp
+  (cd "$dir" && tar -cjf "$dist/$name" pendrake)
+  crlf "archive $(stat -c %s "$dist/$name") $(sha256sum <"$dist/$name" | cut -c1-64) $name"
+  (cd "$dir" && find pendrake -printf '%y %s %T@ %p\n' | LC_ALL=C sort -k4) |
+    while read -r kind size stamp path; do
+      stamp=$(date -u -d "@${stamp%.*}" '+%F %T')
+      if [ "$kind" = d ]; then crlf "d - $stamp $path/"; else crlf "f $size $stamp $path"; fi
+    done
+}
