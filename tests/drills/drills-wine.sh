@@ -192,6 +192,85 @@ crash_every_call)
   echo "crash points: $total, $complete_before of them after the note was in place"
   ;;
 
+crash_replacing_archive)
+  # An archive replaced by a version without some of its files, over an
+  # install where the user changed two: the run ended at each of its calls
+  # in turn, then run again. The end is always the one an unbroken run
+  # reaches: the old version's unchanged files gone, its emptied directory
+  # too, the user's changed file that the new version brings kept as
+  # NAME.mine, the one it does not left in place, and nothing of ours
+  # beside.
+  cleanup
+  v1="$work/v1"
+  v2="$work/v2"
+  rm -f "$dist/base.bz2" "$dist/extra.bz2"
+  mkdir -p "$v1/pendrake/bin" "$v1/pendrake/old" "$v1/pendrake/man" "$v2/pendrake/bin"
+  printf 'hello\n' >"$v1/pendrake/bin/hello"
+  printf 'tool 1\n' >"$v1/pendrake/bin/tool"
+  printf 'notes\n' >"$v1/pendrake/old/readme.txt"
+  printf 'a page\n' >"$v1/pendrake/man/page.1"
+  printf 'old\n' >"$v1/pendrake/bin/gone"
+  cp -p "$v1/pendrake/bin/hello" "$v2/pendrake/bin/hello"
+  printf 'tool 2, longer\n' >"$v2/pendrake/bin/tool"
+  printf 'new\n' >"$v2/pendrake/bin/new"
+  find "$v1" "$v2" -exec touch -d '2001-02-03 04:05:07 UTC' {} +
+  list_archive base.bz2 "$v1" >"$dist/CONTENTS.LST"
+  run "$dist" "$tools_dir"
+  expect_ending "Install Complete" "the first install"
+  printf 'my tool\n' >"$tools/pendrake/bin/tool"
+  printf 'my notes\n' >"$tools/pendrake/old/readme.txt"
+  restore_archives
+  list_archive base.bz2 "$v2" >"$dist/CONTENTS.LST"
+  cp -a "$tools" "$work/before"
+  restore_state() {
+    rm -rf "$tools"
+    cp -a "$work/before" "$tools"
+    restore_archives
+  }
+  # tools_state: each entry below pendrake, a file's with its digest.
+  tools_state() {
+    (cd "$tools" && find pendrake -printf '%y %p\n' && find pendrake -type f -exec md5sum {} +) |
+      LC_ALL=C sort
+  }
+  restore_state
+  rm -f "$work/count"
+  (cd "$dist" && PENDRAKE_CRASH_COUNT="Z:$work/count" exec "$wine" "$dist/install.exe" "$tools_dir" \
+    </dev/null >"$work/out" 2>&1) || fail "the counted run failed: $(cat "$work/out")"
+  expect_ending "Install Complete" "the unbroken run"
+  tools_state >"$work/expected"
+  for want in "d pendrake/old" "f pendrake/bin/tool.mine" "f pendrake/bin/new"; do
+    grep -qxF "$want" "$work/expected" || fail "the unbroken run left no $want"
+  done
+  for gone in "f pendrake/bin/gone" "d pendrake/man"; do
+    grep -qxF "$gone" "$work/expected" && fail "the unbroken run left $gone"
+  done
+  total=$(cat "$work/count")
+  [ "$total" -gt 20 ] || fail "only $total calls counted"
+  for point in $(seq 1 "$total"); do
+    restore_state
+    status=0
+    (cd "$dist" && PENDRAKE_CRASH_AT=$point exec "$wine" "$dist/install.exe" "$tools_dir" \
+      </dev/null >"$work/crashed" 2>&1) || status=$?
+    [ "$status" -eq 137 ] || fail "call $point: the run was not ended (status $status)"
+    wait_for_tar
+    planted=()
+    plant_at_left_names "$tools/pendrake.~pr" "$tools_dir" "$tools"
+    run "$dist" "$tools_dir"
+    expect_status "the run after call $point" 0 "$status"
+    planted_kept "the run after call $point"
+    tools_state >"$work/after"
+    expect_same "the tools after call $point and a rerun" "$work/expected" "$work/after"
+    beside=$(find "$tools" "$bin" -mindepth 1 -maxdepth 1 \
+      \( -name '*.~p[d1-9or]' -o -name '*.~o[1-9]' \) -printf '%f\n')
+    [ -z "$beside" ] || fail "after call $point: left beside: $beside"
+    if [ "$failures" -ne 0 ]; then
+      sed 's/^/  | /' "$work/crashed" "$work/out"
+      break
+    fi
+  done
+  echo "crash points: $total"
+  ;;
+
 *)
   fail "no such drill: $drill"
   ;;

@@ -730,6 +730,8 @@ case_contents_list() {
   # brought, but for a file the user changed.
   local v1="$work/v1" v2="$work/v2" tools dir
   tools=$(unix_dir tools)
+  # Fresh, also where another personality ran this case in the same prefix.
+  rm -rf "$tools"
   # Paths below the install directory as the program spells them.
   dir="$(install_dir tools)\\pendrake"
   rm -f "$dist/base.bz2" "$dist/extra.bz2"
