@@ -29,8 +29,15 @@ std::string MemberPath(const std::string& install_dir, const std::string& member
 bool Unchanged(const FileStamp& stamp, const ListedMember& member) {
   if (stamp.size != member.size) return false;
   const std::int64_t listed = member.time * kStepsPerSecond + kSteps1601To1970;
-  const auto written = static_cast<std::int64_t>(stamp.written);
-  return written - listed < 2 * kStepsPerSecond && listed - written < 2 * kStepsPerSecond;
+  std::int64_t off = static_cast<std::int64_t>(stamp.written) - listed;
+  if (off < 0) off = -off;
+  // FAT keeps local time, which Windows turns into UTC with the daylight
+  // saving time in force now: after the clocks change, every file there
+  // is an hour off.
+  constexpr std::int64_t kHour = 3600 * kStepsPerSecond;
+  if (off > kHour / 2) off -= kHour;
+  if (off < 0) off = -off;
+  return off < 2 * kStepsPerSecond;
 }
 
 std::optional<GoneFile> FirstGoneFile(Platform& platform, const std::string& install_dir,

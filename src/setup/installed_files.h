@@ -21,7 +21,8 @@ std::string MemberPath(const std::string& install_dir, const std::string& member
 
 /// Whether a file whose directory entry gives `stamp` is still what the
 /// list says `member` was: the same size, and the same time as the file
-/// system keeps it (FAT, in two-second steps, is at most a second off).
+/// system keeps it (FAT, in two-second steps, is at most a second off, and
+/// an hour more after the clocks changed for daylight saving time).
 bool Unchanged(const FileStamp& stamp, const ListedMember& member);
 
 /// A file that an installed archive brought and the disk no longer holds as

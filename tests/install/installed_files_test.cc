@@ -200,6 +200,14 @@ TEST(InstalledFilesTest, AReplacedArchiveTakesAwayWhatOnlyItsOldVersionBrought) 
        [](FakePlatform& p) { p.AddFile("C:\\TOOLS\\pendrake\\old\\notes.txt", "mine"); },
        {"old\\notes.txt"},
        ""},
+      {"the clocks changed for daylight saving time since (FAT)",
+       [](FakePlatform& p) {
+         for (const char* path : {"bin\\old.exe", "old\\readme.txt"}) {
+           p.SetDate(std::string("C:\\TOOLS\\pendrake\\") + path, kDate + (1u << 11));
+         }
+       },
+       {},
+       ""},
       {"a file already gone",
        [](FakePlatform& p) { p.Remove("C:\\TOOLS\\pendrake\\old\\readme.txt"); },
        {},
