@@ -89,17 +89,25 @@ bool KeepChangedFiles(Console& console, Platform& platform, const std::string& i
     // under one of the two names. A run stopped before the archive put its
     // own back finds the file missing, and installs the archive again.
     FilePrimitives& files = platform.Files();
-    if (!platform.MoveFile(path, kept)) {
+    const bool moved = platform.MoveFile(path, kept);
+    std::string said = moved ? "Your change to " : "Unable to keep your change to ";
+    said += path;
+    said += moved ? " is kept as " : " as ";
+    said += kept;
+    if (!moved) {
       const bool taken = files.Inspect(files.SystemPath(kept)) != PlaceEntry::kMissing;
-      console.WriteLine("Unable to keep your change to " + path + " as " + kept +
-                        (taken ? ", which is there already; " : "; ") + name +
-                        " is not installed.");
+      said += taken ? ", which is there already; " : "; ";
+      said += name;
+      said += " is not installed.";
+      console.WriteLine(said);
       return false;
     }
     // On disk before the archive's version takes the name.
     files.SyncDirectory(files.SystemPath(kept));
-    console.WriteLine("Your change to " + path + " is kept as " + kept + ": " + name +
-                      " puts its own back.");
+    said += ": ";
+    said += name;
+    said += " puts its own back.";
+    console.WriteLine(said);
   }
   return true;
 }

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # A fleet, as days pass: four machines log on three times each from one
-# distribution on a network drive. The first logons come all at the same
-# time and install everything; the second ones, one after another, find
-# nothing new; before the third, one archive on the share is replaced by a
-# new version, which each third logon installs alone. Then a second user
-# logs on at two of the machines, and one machine whose C:\TOOLS is a file
-# of the user's is refused. Each runs the README's logon script,
-# docs/login-script.bat, as it ships.
+# distribution on a network drive, with the release kit's list of what each
+# archive holds. The first logons come all at the same time and install
+# everything; the second ones, one after another, find nothing new; before
+# the third, one archive on the share is replaced by a new version, which
+# each third logon installs alone. Then a second user logs on at two of the
+# machines. A tool deleted on one machine and a file a power cut emptied on
+# another are put back at their next logon, the others finding nothing new;
+# an archive replaced by another of the same size and time is installed by
+# every machine; and one machine whose C:\TOOLS is a file of the user's is
+# refused. Each runs the README's logon script, docs/login-script.bat, as
+# it ships.
 #
 #   fleet.sh INSTALL_EXE TAR_SHIM_EXE DRIVE_TYPE_EXE
 #
@@ -92,12 +96,22 @@ stop_all() {
 }
 trap stop_all EXIT
 
-# The distribution: the program, the tests' tar.exe, bzip2, a stand-in DLL and
-# three real archives.
+# The distribution: the program, the tests' tar.exe, bzip2, a stand-in DLL,
+# three real archives and their list, made from the archives' files.
 "$repo/scripts/make-dist.sh" "$dist" "$program" "$tar_shim"
+for archive in base extra; do
+  mkdir "$work/$archive"
+  tar -C "$work/$archive" -xjf "$dist/$archive.bz2"
+done
 mkdir -p "$work/manual/pendrake/doc"
 seq 1 200000 >"$work/manual/pendrake/doc/manual.txt"
-(cd "$work/manual" && tar -cjf "$dist/manual.bz2" pendrake)
+# make_list: each archive made again from its files, and the list of them.
+make_list() {
+  local archive
+  for archive in "${archives[@]}"; do list_archive "$archive" "$work/${archive%.bz2}"; done \
+    >"$dist/CONTENTS.LST"
+}
+make_list
 
 # listing: every entry of the distribution with its type, mode, size, time
 # and, for a file, its checksum.
@@ -217,8 +231,9 @@ check() {
     true
   expect_same "$name: the mount table" "$work/expected.registry" "$work/$machine.registry"
   tar_runs "$machine" >"$work/$machine.$round.runs"
-  expect_same "$name: the archives expanded so far" "$work/expected.runs" \
-    "$work/$machine.$round.runs"
+  local runs="$work/expected.runs"
+  [ -f "$work/$machine.expected.runs" ] && runs="$work/$machine.expected.runs"
+  expect_same "$name: the archives expanded so far" "$runs" "$work/$machine.$round.runs"
 }
 
 # Logon 1: all four at the same time, each waiting at its first archive
@@ -249,10 +264,10 @@ done
 listing >"$work/dist.after2"
 expect_same "the distribution after the second logons" "$work/dist.before" "$work/dist.after2"
 
-# A new version of manual.bz2 on the share, under the same name.
+# A new version of manual.bz2 on the share, under the same name, and the
+# list that gives it.
 seq 1 200001 >"$work/manual/pendrake/doc/manual.txt"
-(cd "$work/manual" && tar -cjf "$dist/manual.bz2.new" pendrake)
-mv "$dist/manual.bz2.new" "$dist/manual.bz2"
+make_list
 listing >"$work/dist.before3"
 
 # Logon 3, all four at once: each expands the new manual.bz2 alone.
@@ -314,30 +329,93 @@ for machine in m1 m2; do
   mv "$prefix/user.reg.first" "$prefix/user.reg"
 done
 
+# Logon 6, one machine after another: on m3 a tool was deleted, on m4 a
+# power cut emptied a file. Each gets the archive that brought it installed
+# again, with a line that names the file; m1 and m2 find nothing new.
+rm "$work/m3/dosdevices/c:/TOOLS/pendrake/bin/hello"
+: >"$work/m4/dosdevices/c:/TOOLS/pendrake/doc/manual.txt"
+# again_log ARCHIVE FILE WHAT: what install prints as it installs ARCHIVE again.
+again_log() {
+  banner
+  crlf "Installing $1 again: C:\\TOOLS\\pendrake\\$2 is $3."
+  head_lines 'C:\TOOLS' "$1" | tail -n +3
+  archive_lines //C/TOOLS "$1" "Completed OK"
+  crlf 'Copying install files to C:\TOOLS' 'Install Complete'
+}
+again_log base.bz2 'bin\hello' missing >"$work/m3.expected.log6"
+again_log manual.bz2 'doc\manual.txt' empty >"$work/m4.expected.log6"
+for machine in "${machines[@]}"; do cp "$work/expected.runs" "$work/$machine.expected.runs"; done
+archive_version base.bz2 >>"$work/m3.expected.runs"
+archive_version manual.bz2 >>"$work/m4.expected.runs"
+for machine in "${machines[@]}"; do
+  log="$work/expected.nothing"
+  [ -f "$work/$machine.expected.log6" ] && log="$work/$machine.expected.log6"
+  logon "$machine" 6
+  check "$machine" 6 "$log"
+done
+
+# Logon 7, all four at once: extra.bz2 replaced by another version of the
+# same size and last-write time, which only the list tells apart. Every
+# machine installs it alone.
+old_size=$(stat -c %s "$dist/extra.bz2")
+cp -p "$dist/extra.bz2" "$work/extra.bz2.old"
+found=no
+for i in $(seq 1 400); do
+  printf '#!/bin/sh\necho lines %s\n' "$i" >"$work/extra/pendrake/bin/lines"
+  touch -d '2001-02-03 04:05:07 UTC' "$work/extra/pendrake/bin/lines"
+  (cd "$work/extra" && tar -cjf "$work/extra.bz2.try" pendrake)
+  if [ "$(stat -c %s "$work/extra.bz2.try")" = "$old_size" ] &&
+    ! cmp -s "$work/extra.bz2.try" "$work/extra.bz2.old"; then
+    found=yes
+    break
+  fi
+done
+[ "$found" = yes ] || { fail "no other extra.bz2 of $old_size bytes could be made"; finish; }
+make_list
+touch -r "$work/extra.bz2.old" "$dist/extra.bz2"
+[ "$(stat -c '%s %Y' "$dist/extra.bz2")" = "$(stat -c '%s %Y' "$work/extra.bz2.old")" ] ||
+  fail "the new extra.bz2 has another size or time than the old one"
+listing >"$work/dist.before7"
+{
+  head_lines 'C:\TOOLS' extra.bz2
+  archive_lines //C/TOOLS extra.bz2 "Completed OK"
+  crlf 'Copying install files to C:\TOOLS' 'Install Complete'
+} >"$work/expected.log7"
+for machine in "${machines[@]}"; do archive_version extra.bz2 >>"$work/$machine.expected.runs"; done
+for machine in "${machines[@]}"; do logon "$machine" 7 & done
+wait
+for machine in "${machines[@]}"; do
+  check "$machine" 7 "$work/expected.log7"
+  cmp -s "$work/extra/pendrake/bin/lines" "$work/$machine/dosdevices/c:/TOOLS/pendrake/bin/lines" ||
+    fail "$machine (logon 7): lines is not the new extra.bz2's"
+done
+listing >"$work/dist.after7"
+expect_same "the distribution after the seventh logons" "$work/dist.before7" "$work/dist.after7"
+
 # A logon on m2, where C:\TOOLS is a file of the user's: install refuses
 # before any change, with status 1, and the script takes its status 1
 # branch and shows what install printed.
 c="$work/m2/dosdevices/c:"
 rm -rf "$c/TOOLS"
 printf "the user's own file\r\n" >"$c/TOOLS"
-logon m2 6
+logon m2 8
 {
   crlf "pendrake: install ended with status 1. What it printed:"
   cat "$c/PENDRAKE.LOG"
 } >"$work/expected.refused"
-expect_same "m2 (C:\\TOOLS a file): the script's console" "$work/expected.refused" "$work/m2.6.out"
-tail -n 2 "$c/PENDRAKE.LOG" >"$work/m2.6.last"
+expect_same "m2 (C:\\TOOLS a file): the script's console" "$work/expected.refused" "$work/m2.8.out"
+tail -n 2 "$c/PENDRAKE.LOG" >"$work/m2.8.last"
 crlf 'Unable to create C:\TOOLS directory' 'Nothing was changed.' >"$work/expected.last"
 expect_same "m2 (C:\\TOOLS a file): the last lines install printed" "$work/expected.last" \
-  "$work/m2.6.last"
+  "$work/m2.8.last"
 [ "$(cat "$c/TOOLS")" = $'the user\'s own file\r' ] || fail "m2: the user's file C:\\TOOLS was changed"
-on m2 "$wine" reg query "HKCU\\$settings_tree" /s </dev/null >"$work/m2.6.registry" || true
+on m2 "$wine" reg query "HKCU\\$settings_tree" /s </dev/null >"$work/m2.8.registry" || true
 expect_same "m2 (C:\\TOOLS a file): the mount table of the run before" "$work/expected.registry" \
-  "$work/m2.6.registry"
-tar_runs m2 >"$work/m2.6.runs"
-expect_same "m2 (C:\\TOOLS a file): the archives expanded" "$work/expected.runs" "$work/m2.6.runs"
-listing >"$work/dist.after4"
-expect_same "the distribution after the last logons" "$work/dist.before3" "$work/dist.after4"
+  "$work/m2.8.registry"
+tar_runs m2 >"$work/m2.8.runs"
+expect_same "m2 (C:\\TOOLS a file): the archives expanded" "$work/m2.expected.runs" "$work/m2.8.runs"
+listing >"$work/dist.after8"
+expect_same "the distribution after the last logons" "$work/dist.before7" "$work/dist.after8"
 
 # The README shows the script that was run here.
 sed -n '/^    @echo off$/,/^    :end$/s/^    //p' "$repo/README.md" >"$work/readme.bat"
