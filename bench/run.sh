@@ -25,7 +25,9 @@
 #    drive of type network (N:) into an install directory where everything
 #    is installed already, so that it has nothing to do, against a plain
 #    Windows program that starts and ends (bench/spawn_children_win32.cc
-#    starting no child), from the same drive, runs interleaved.
+#    starting no child), from the same drive, runs interleaved; then the
+#    same logon with the release kit's list, which checks the 3000 files
+#    the archives brought before it says nothing is new.
 # Not a test: it reports figures and judges nothing.
 set -euo pipefail
 
@@ -294,13 +296,19 @@ wine_install_timed() {
   wine_install
   [ "$wine_status" -eq 0 ] || { cat "$work/wine-out" >&2; echo "bench: install.exe under Wine ended with status $wine_status" >&2; exit 1; }
 }
-wine_fixed=()
-wine_bare=()
-interleaved "$wine_runs" wine_install_timed wine_children wine_fixed wine_bare
-echo "  install.exe (ms):  $(list_ms "${wine_fixed[@]}")"
-echo "  plain program (ms): $(list_ms "${wine_bare[@]}")"
-wine_fixed_ms=$(printf '%s\n' "${wine_fixed[@]}" | median)
-wine_bare_ms=$(printf '%s\n' "${wine_bare[@]}" | median)
+# measure_pair WHAT FIRST SECOND: runs of FIRST and of SECOND, interleaved
+# under Wine; their medians in first_ms and second_ms.
+measure_pair() {
+  local pair_first=() pair_second=()
+  interleaved "$wine_runs" "$2" "$3" pair_first pair_second
+  echo "  $1 (ms): $(list_ms "${pair_first[@]}")"
+  echo "  plain program (ms): $(list_ms "${pair_second[@]}")"
+  first_ms=$(printf '%s\n' "${pair_first[@]}" | median)
+  second_ms=$(printf '%s\n' "${pair_second[@]}" | median)
+}
+measure_pair install.exe wine_install_timed wine_children
+wine_fixed_ms=$first_ms
+wine_bare_ms=$second_ms
 
 echo "Measuring an up-to-date logon from a network drive under 32-bit Wine..."
 # The distribution again, as drive N: of type network. Wine reports a newly
@@ -337,15 +345,51 @@ logon_run() {
   fi
 }
 plain_run() { plain_wine "$ndist" 'N:\plain.exe' 0; }
-logon_run
-plain_run
-logon_times=()
-plain_times=()
-interleaved "$wine_runs" logon_run plain_run logon_times plain_times
-echo "  up-to-date logon (ms): $(list_ms "${logon_times[@]}")"
-echo "  plain program (ms):    $(list_ms "${plain_times[@]}")"
-logon_ms=$(printf '%s\n' "${logon_times[@]}" | median)
-plain_ms=$(printf '%s\n' "${plain_times[@]}" | median)
+# measure_logons WHAT: up-to-date logons and plain runs, interleaved; their
+# medians in logon_ms and plain_ms.
+measure_logons() {
+  logon_run
+  plain_run
+  measure_pair "$1" logon_run plain_run
+  logon_ms=$first_ms
+  plain_ms=$second_ms
+}
+measure_logons "up-to-date logon"
+
+echo "Measuring the same logon with the release kit's list: 3000 files checked..."
+# A list that names, for each archive, the 600 files of the realistic one,
+# and those files in the install directory, as the first logon left them:
+# each later logon looks at every one before it says nothing is new.
+{
+  for part in 1 2 3 4 5; do
+    printf 'archive 0 %s part%s.bz2\r\n' "$(printf '%064d' "$part")" "$part"
+    printf 'd - 2001-02-03 04:05:06 pendrake/\r\nd - 2001-02-03 04:05:06 pendrake/lib/\r\n'
+    printf 'd - 2001-02-03 04:05:06 pendrake/lib/part%s/\r\n' "$part"
+    for i in $(seq 1 600); do
+      printf 'f %s 2001-02-03 04:05:06 pendrake/lib/part%s/f%s.txt\r\n' \
+        $(($(stat -c %s "$work/sample") + ${#part} + ${#i} + 7)) "$part" "$i"
+    done
+  done
+} >"$ndist/CONTENTS.LST"
+for part in 1 2 3 4 5; do
+  mkdir -p "$winst/pendrake/lib/part$part"
+  for i in $(seq 1 600); do
+    { echo "file $part/$i"; cat "$work/sample"; } >"$winst/pendrake/lib/part$part/f$i.txt"
+  done
+done
+# The note names the archives by their digests once a run installs them
+# with the list: one more logon that installs, then only checking ones.
+rm -f "$winst/installed-archives.txt"
+(cd "$ndist" && "$wine" 'N:\install.exe' 'C:\inst' >"$work/wine-out" 2>&1) || true
+[ "$(tail -n 1 "$work/wine-out" | tr -d '\r')" = "Install Complete" ] ||
+  { cat "$work/wine-out" >&2; echo "bench: the logon with the list did not complete" >&2; exit 1; }
+first_logon_ms=$logon_ms
+first_plain_ms=$plain_ms
+measure_logons "up-to-date logon, 3000 files checked"
+checked_ms=$logon_ms
+checked_plain_ms=$plain_ms
+logon_ms=$first_logon_ms
+plain_ms=$first_plain_ms
 
 echo
 echo "pendrake installer benchmark, $(date -u +%Y-%m-%d), $(nproc) cores, median of $runs (fixed cost: of $((runs * 4)); stores: of $((runs * 2)))"
@@ -379,3 +423,6 @@ echo "An up-to-date logon from a network drive under 32-bit $wine_version, media
 printf '%-44s %10s ms\n' "install.exe with nothing new to install:" "$(ms "$logon_ms")"
 printf '%-44s %10s ms\n' "a plain Windows program that starts and ends:" "$(ms "$plain_ms")"
 awk -v a="$logon_ms" -v b="$plain_ms" 'BEGIN { printf "%-44s %10.3f (target: at most 1.5)\n", "ratio:", a / b }'
+printf '%-44s %10s ms\n' "the same with the list, 3000 files checked:" "$(ms "$checked_ms")"
+printf '%-44s %10s ms\n' "the plain program, in the same runs:" "$(ms "$checked_plain_ms")"
+awk -v a="$checked_ms" -v b="$checked_plain_ms" 'BEGIN { printf "%-44s %10.3f\n", "ratio:", a / b }'
