@@ -7,21 +7,23 @@
 
 #include "archives/expand_archive.h"
 #include "archives/find_archives.h"
+#include "common/command_line.h"
 #include "common/console.h"
-#include "install/command_line.h"
-#include "install/failure_report.h"
+#include "common/failure_report.h"
+#include "common/run_failure.h"
 #include "install/new_archives.h"
-#include "install/placed_files.h"
-#include "install/run_steps.h"
 #include "install/up_to_date.h"
 #include "platform/failure.h"
 #include "platform/paths.h"
 #include "setup/environment_script.h"
+#include "setup/install_dir.h"
 #include "setup/install_files.h"
 #include "setup/installed_archives.h"
 #include "setup/installed_files.h"
 #include "setup/mount_table.h"
+#include "setup/placed_files.h"
 #include "setup/registry_backup.h"
+#include "setup/run_steps.h"
 
 namespace pendrake {
 namespace {
@@ -38,44 +40,6 @@ void ShowUsage(Console& console, Platform& platform) {
   console.WriteLine("Press return to continue...");
   console.Flush();
   platform.ReadConsoleLine();
-}
-
-// How long a run waits for another to end: five minutes, more than a whole
-// first install takes from a share on the slowest machine served, so that
-// only a run that hangs is given up on, and little enough that a logon
-// behind a hung run still ends.
-const std::uint32_t kRunLockWaitMilliseconds = 5 * 60 * 1000;
-
-// Whether Windows makes and names the install directory as typed. A device
-// path ("\\?\C:\TOOLS") passes every check, and then the archive tool and
-// the runtime cannot use it. A name ending in a space is made without the
-// space, and every later path through it fails. Such forms are refused
-// before anything changes.
-bool UsableInstallDir(const std::string& install_dir, const LeadBytes& lead) {
-  const std::string slashed = WithSlashes(install_dir, lead);
-  if (slashed.rfind("//?/", 0) == 0 || slashed.rfind("//./", 0) == 0) return false;
-  std::size_t start = 0;
-  while (start <= slashed.size()) {
-    std::size_t end = slashed.find('/', start);
-    if (end == std::string::npos) end = slashed.size();
-    if (end > start && slashed[end - 1] == ' ') return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-// The install directory as the mount table, setenv.bat, the archive tool and
-// the copies all name it: the one full form the system gives it, relative
-// ones ("TOOLS", "C:TOOLS", "\TOOLS") and rewritten ones ("C:/TOOLS",
-// "C:\A\..\TOOLS", "C:\TOOLS.") alike, without a trailing separator but
-// at a root ("C:\").
-std::string FullInstallDir(Platform& platform, const std::string& install_dir) {
-  std::string full = platform.FullPath(install_dir);
-  if (full.empty()) return install_dir;
-  const LeadBytes lead = platform.AnsiLeadBytes();
-  const std::size_t root = IsDrivePath(full) ? 3 : 1;
-  while (full.size() > root && AfterLastOf(full, "\\/", lead) == full.size()) full.pop_back();
-  return full;
 }
 
 // An archive is marked installed only once everything it needs around it
@@ -140,18 +104,8 @@ bool ReadInstallDir(Run& run) {
   return true;
 }
 
-// One run at a time changes the machine: a second one says why it stands
-// still, then goes on with what the first left. When the other run does
-// not end within the wait, this one changes nothing.
-bool WaitForOtherRuns(Run& run) {
-  if (run.platform.TakeRunLock(0) != RunLock::kBusy) return true;
-  run.console.WriteLine("Waiting for another install to finish...");
-  run.console.Flush();
-  if (run.platform.TakeRunLock(kRunLockWaitMilliseconds) != RunLock::kBusy) return true;
-  run.console.WriteLine("Another install has not finished after 5 minutes.");
-  run.console.WriteLine(kNothingChanged);
-  return false;
-}
+// One run at a time changes the machine.
+bool WaitForOtherRuns(Run& run) { return WaitForRunLock(run.console, run.platform); }
 
 // The archives to install, or why there are none.
 bool ListArchives(Run& run) {
@@ -402,39 +356,8 @@ int InstallSequence(Console& console, Platform& platform) {
   return run.status;
 }
 
-void ReportFailure(Console& console, Platform& platform, const std::string& class_name,
-                   const std::string& message, const void* address) {
-  console.WriteLine(
-      FailureReport(class_name, FileNamePart(platform.ProgramFilePath(), platform.AnsiLeadBytes()),
-                    platform.CodeOffset(address), message));
-}
-
-// The run that a failure ends: its console and platform, while it lasts.
-Console* failing_console = nullptr;
-Platform* failing_platform = nullptr;
-
-// Ends the run on a failure raised anywhere in it: the report, then the
-// records of what the run made beside its targets, whose temporaries go,
-// and the process, status 1.
-void EndRunWithReport(const char* class_name, const std::string& message, const void* address) {
-  ReportFailure(*failing_console, *failing_platform, class_name, message, address);
-  failing_console->Flush();
-  PlacementRecord::EndAll();
-  failing_platform->EndProcess(1);
-}
-
 }  // namespace
 
-int RunInstall(Platform& platform) {
-  Console console(platform);
-  failing_console = &console;
-  failing_platform = &platform;
-  // What ended failures before the run ends them again after it.
-  const FailureEnd before = SetFailureEnd(EndRunWithReport);
-  const int status = InstallSequence(console, platform);
-  SetFailureEnd(before);
-  console.Flush();
-  return status;
-}
+int RunInstall(Platform& platform) { return RunReportingFailures(platform, InstallSequence); }
 
 }  // namespace pendrake

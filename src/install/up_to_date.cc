@@ -1,6 +1,6 @@
 #include "install/up_to_date.h"
 
-#include "install/run_steps.h"
+#include "setup/run_steps.h"
 #include "setup/mount_table.h"
 
 namespace pendrake {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "install/command_line.h"
+#include "common/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string line(reinterpret_cast<const char*>(data), size);

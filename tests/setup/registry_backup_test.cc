@@ -6,7 +6,7 @@
 
 #include "common/console.h"
 #include "install/install_sequence.h"
-#include "install/run_steps.h"
+#include "setup/run_steps.h"
 #include "platform/regedit4.h"
 #include "setup/mount_table.h"
 #include "support/fake_platform.h"

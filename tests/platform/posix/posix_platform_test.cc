@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "install/command_line.h"
+#include "common/command_line.h"
 #include "platform/file_placement.h"
 #include "platform/posix/posix_io.h"
 #include "platform/system_platform.h"

@@ -1,4 +1,4 @@
-#include "install/failure_report.h"
+#include "common/failure_report.h"
 
 #include <gtest/gtest.h>
 

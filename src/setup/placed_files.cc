@@ -1,4 +1,4 @@
-#include "install/placed_files.h"
+#include "setup/placed_files.h"
 
 #include "setup/environment_script.h"
 #include "setup/installed_archives.h"

@@ -1,8 +1,8 @@
 // The files a run puts in place, in one table: the only files whose
 // temporaries and set-aside copies a run records, and the only ones a later
 // run tidies after a killed one (platform/file_placement.h).
-#ifndef PENDRAKE_INSTALL_PLACED_FILES_H_
-#define PENDRAKE_INSTALL_PLACED_FILES_H_
+#ifndef PENDRAKE_SETUP_PLACED_FILES_H_
+#define PENDRAKE_SETUP_PLACED_FILES_H_
 
 #include <string>
 #include <vector>
@@ -28,4 +28,4 @@ std::vector<std::string> PlacedFiles(const std::string& install_dir, const LeadB
 
 }  // namespace pendrake
 
-#endif  // PENDRAKE_INSTALL_PLACED_FILES_H_
+#endif  // PENDRAKE_SETUP_PLACED_FILES_H_

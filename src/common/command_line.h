@@ -1,6 +1,6 @@
 // Splitting the installer's own command line into arguments.
-#ifndef PENDRAKE_INSTALL_COMMAND_LINE_H_
-#define PENDRAKE_INSTALL_COMMAND_LINE_H_
+#ifndef PENDRAKE_COMMON_COMMAND_LINE_H_
+#define PENDRAKE_COMMON_COMMAND_LINE_H_
 
 #include <string>
 #include <vector>
@@ -19,4 +19,4 @@ std::vector<std::string> SplitArguments(const std::string& command_line);
 
 }  // namespace pendrake
 
-#endif  // PENDRAKE_INSTALL_COMMAND_LINE_H_
+#endif  // PENDRAKE_COMMON_COMMAND_LINE_H_

@@ -1,10 +1,11 @@
-#include "install/run_steps.h"
+#include "setup/run_steps.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "install/placed_files.h"
 #include "setup/mount_table.h"
+#include "setup/placed_files.h"
 #include "setup/registry_backup.h"
 
 namespace pendrake {
@@ -23,7 +24,23 @@ std::string UnsavedTreeLine(Registry& registry, const std::string& copy) {
   return "Unable to save the registry entries to " + copy;
 }
 
+// How long a run waits for another to end: five minutes, more than a whole
+// first install takes from a share on the slowest machine served, so that
+// only a run that hangs is given up on, and little enough that a logon
+// behind a hung run still ends.
+const std::uint32_t kRunLockWaitMilliseconds = 5 * 60 * 1000;
+
 }  // namespace
+
+bool WaitForRunLock(Console& console, Platform& platform) {
+  if (platform.TakeRunLock(0) != RunLock::kBusy) return true;
+  console.WriteLine("Waiting for another install to finish...");
+  console.Flush();
+  if (platform.TakeRunLock(kRunLockWaitMilliseconds) != RunLock::kBusy) return true;
+  console.WriteLine("Another install has not finished after 5 minutes.");
+  console.WriteLine(kNothingChanged);
+  return false;
+}
 
 bool BeginRunRecord(Console& console, Platform& platform, RunRecord& record,
                     const std::string& InstallDir, const std::string& full_dir) {

@@ -1,6 +1,6 @@
 // The text written when a failure ends the run.
-#ifndef PENDRAKE_INSTALL_FAILURE_REPORT_H_
-#define PENDRAKE_INSTALL_FAILURE_REPORT_H_
+#ifndef PENDRAKE_COMMON_FAILURE_REPORT_H_
+#define PENDRAKE_COMMON_FAILURE_REPORT_H_
 
 #include <cstdint>
 #include <string>
@@ -15,4 +15,4 @@ std::string FailureReport(const std::string& class_name, const std::string& prog
 
 }  // namespace pendrake
 
-#endif  // PENDRAKE_INSTALL_FAILURE_REPORT_H_
+#endif  // PENDRAKE_COMMON_FAILURE_REPORT_H_

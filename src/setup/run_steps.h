@@ -1,8 +1,8 @@
 // The steps that a full install and a run that finds everything installed
 // share: the run's record in the install directory, and the current user's
 // registry entries.
-#ifndef PENDRAKE_INSTALL_RUN_STEPS_H_
-#define PENDRAKE_INSTALL_RUN_STEPS_H_
+#ifndef PENDRAKE_SETUP_RUN_STEPS_H_
+#define PENDRAKE_SETUP_RUN_STEPS_H_
 
 #include <string>
 
@@ -13,6 +13,13 @@ namespace pendrake {
 
 /// The last line of a run that stopped before it changed anything.
 inline constexpr char kNothingChanged[] = "Nothing was changed.";
+
+/// One run at a time changes a machine: takes the run lock, which install
+/// and remove share. A second run says why it stands still ("Waiting for
+/// another install to finish..."), then goes on once the first has ended.
+/// False, with its lines printed and nothing changed, when the other run
+/// does not end within five minutes.
+bool WaitForRunLock(Console& console, Platform& platform);
 
 /// Begins `record`, the run's record of the files it places in the install
 /// directory (`InstallDir` as typed, `full_dir` its full form), tidying
@@ -38,4 +45,4 @@ bool GiveMountTable(Console& console, Platform& platform, const std::string& ful
 
 }  // namespace pendrake
 
-#endif  // PENDRAKE_INSTALL_RUN_STEPS_H_
+#endif  // PENDRAKE_SETUP_RUN_STEPS_H_
