@@ -102,19 +102,6 @@ bool SafePath(std::string_view path) {
   return true;
 }
 
-// Whether two archive names are one to Windows, which ignores case.
-bool SameArchiveName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The archive line's fields after "archive ": SIZE DIGEST NAME.
 bool ReadArchiveLine(std::string_view rest, ListedArchive* archive) {
   const std::size_t space = rest.find(' ');
@@ -172,6 +159,18 @@ bool ReadMemberLine(std::string_view line, ListedMember* member) {
 }
 
 }  // namespace
+
+bool SameArchiveName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
 
 std::optional<ListedMember> ReadMember(const std::string& line) {
   ListedMember member;

@@ -52,6 +52,10 @@ struct ListedArchive {
 /// device's name. A list the kit would refuse to write is not its list.
 std::optional<std::vector<ListedArchive>> ParseContentsList(const std::string& text);
 
+/// Whether `a` and `b` name one archive: Windows names files without regard
+/// to the case of ASCII letters.
+bool SameArchiveName(const std::string& a, const std::string& b);
+
 /// The member that `line` gives, when it is one member's line as such a
 /// list gives it (without its CR LF); nothing otherwise.
 std::optional<ListedMember> ReadMember(const std::string& line);

@@ -230,26 +230,28 @@ bool ExpandArchives(Run& run) {
     const int listed = run.found.Listed[static_cast<std::size_t>(i)];
     const ListedArchive* contents =
         listed >= 0 ? &run.found.Contents[static_cast<std::size_t>(listed)] : nullptr;
-    // Over an earlier install of the archive, what the user changed of it
-    // is kept first. Only a list tells the new version's files from the
-    // user's: without one, the archive goes over what is there.
-    const InstalledArchive* old = run.found.Note.Find(name);
-    if (old != nullptr && contents != nullptr &&
-        !KeepChangedFiles(run.console, run.platform, run.full_dir, name, *old, contents->members)) {
-      continue;
-    }
-    if (!ExpandArchive(run.console, run.platform, run.full_dir, name)) continue;
-    run.expanded.push_back(name);
     const std::optional<FileStamp>& stamp = run.found.Stamps[static_cast<std::size_t>(i)];
-    if (!stamp) continue;
-    InstalledArchive noted{name, *stamp, {}, {}};
-    // What the list says the archive brought goes into the note with it.
+    // What the list says the archive brings, for the note.
+    InstalledArchive noted{name, stamp.value_or(FileStamp{}), {}, {}};
     if (contents != nullptr) {
       noted.digest = contents->digest;
       noted.members.reserve(contents->members.size());
       for (const ListedMember& member : contents->members) noted.members.push_back(member.line);
     }
-    run.noted.push_back(std::move(noted));
+    // Over an earlier install of the archive, what the user changed of it
+    // is kept first: against what the list says it brings now, or without
+    // a list against what it brought before, and against what the other
+    // archives there brought.
+    if (const InstalledArchive* old = run.found.Note.Find(name)) {
+      std::vector<const InstalledArchive*> brought = {contents != nullptr ? &noted : old};
+      for (const InstalledArchive& other : run.found.Note.archives) {
+        if (&other != old) brought.push_back(&other);
+      }
+      if (!KeepChangedFiles(run.console, run.platform, run.full_dir, name, *old, brought)) continue;
+    }
+    if (!ExpandArchive(run.console, run.platform, run.full_dir, name)) continue;
+    run.expanded.push_back(name);
+    if (stamp) run.noted.push_back(std::move(noted));
   }
   return true;
 }
@@ -262,8 +264,9 @@ bool ExpandArchives(Run& run) {
 bool RemoveOldFiles(Run& run) {
   const std::vector<InstalledArchive>& noted = run.noted;
   const auto installed_now = [&](const std::string& name) {
-    return std::any_of(noted.begin(), noted.end(),
-                       [&](const InstalledArchive& archive) { return archive.name == name; });
+    return std::any_of(noted.begin(), noted.end(), [&](const InstalledArchive& archive) {
+      return SameArchiveName(archive.name, name);
+    });
   };
   // What the note names once this run's archives are in it.
   std::vector<const InstalledArchive*> kept;

@@ -6,12 +6,10 @@
 namespace pendrake {
 namespace {
 
-// The list's entry for the archive `name`, which Windows names without
-// regard to case; null when it names none.
+// The list's entry for the archive `name`; null when it names none.
 const ListedArchive* ListedAs(const std::vector<ListedArchive>& contents, const std::string& name) {
-  const std::string folded = UpperAscii(name, LeadBytes());
   for (const ListedArchive& listed : contents) {
-    if (UpperAscii(listed.name, LeadBytes()) == folded) return &listed;
+    if (SameArchiveName(listed.name, name)) return &listed;
   }
   return nullptr;
 }
@@ -56,12 +54,20 @@ NewArchives FindNewArchives(Platform& platform, const std::string& program_dir,
     // Installed already as it is now (its digest, or else its size and
     // time) and every file it brought still there. An archive whose size
     // and time cannot be read is installed again.
+    // A note written before the list came knows the archive by its size
+    // and time alone, and the list tells what it brought.
     const InstalledArchive* noted = found.Note.Find(name);
     std::optional<GoneFile> gone;
     if (noted != nullptr &&
-        (listed != nullptr ? !noted->digest.empty() && noted->digest == listed->digest
-                           : stamp && noted->stamp == *stamp)) {
-      gone = FirstGoneFile(platform, install_dir, *noted);
+        (listed != nullptr && !noted->digest.empty() ? noted->digest == listed->digest
+                                                     : stamp && noted->stamp == *stamp)) {
+      if (noted->members.empty() && listed != nullptr) {
+        InstalledArchive brought{name, *stamp, listed->digest, {}};
+        for (const ListedMember& member : listed->members) brought.members.push_back(member.line);
+        gone = FirstGoneFile(platform, install_dir, brought);
+      } else {
+        gone = FirstGoneFile(platform, install_dir, *noted);
+      }
       if (!gone) continue;
     }
     // A further new archive is left for a later run; the search stops.

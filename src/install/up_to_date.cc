@@ -1,7 +1,7 @@
 #include "install/up_to_date.h"
 
-#include "setup/run_steps.h"
 #include "setup/mount_table.h"
+#include "setup/run_steps.h"
 
 namespace pendrake {
 

@@ -153,6 +153,10 @@ class FilePrimitives {
   /// Removes a file that this program made, read-only or not; true when the
   /// name is free afterwards. The names given before are on disk first.
   virtual bool Remove(const std::string& path) = 0;
+  /// Whether `path` itself is a link (a symbolic link; on Windows a
+  /// junction or any other reparse point), which what takes things away
+  /// never goes through. False where nothing can be read.
+  virtual bool IsLink(const std::string& path) = 0;
   /// Removes the directory `path` when it is empty; false when it holds
   /// anything, is no directory (a link to one among them) or cannot be
   /// removed.

@@ -45,6 +45,21 @@ bool Platform::MoveFile(const std::string& from, const std::string& to) {
          RenameResult::kRenamed;
 }
 
+bool Platform::PlainBelow(const std::string& dir, const std::string& path) {
+  if (path.compare(0, dir.size(), dir) != 0) return false;
+  FilePrimitives& files = Files();
+  // Each part from the one after `dir` to the last. Only the part after
+  // `dir` is read byte by byte: the names below it are ASCII.
+  std::size_t at = dir.size();
+  while (at < path.size()) {
+    const std::size_t next = path.find_first_of("\\/", at + 1);
+    const std::size_t end = next == std::string::npos ? path.size() : next;
+    if (end > at + 1 && files.IsLink(files.SystemPath(path.substr(0, end)))) return false;
+    at = end;
+  }
+  return true;
+}
+
 // A name taken away reaches the disk before the next is given: the note
 // that forgets an old file never stands on disk while the file still does.
 bool Platform::RemoveFile(const std::string& path) {

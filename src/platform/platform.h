@@ -283,6 +283,10 @@ class Platform {
   /// Renames a file or a directory, never replacing an existing entry
   /// (MoveFileA).
   bool MoveFile(const std::string& from, const std::string& to);
+  /// Whether every part of `path` after the directory `dir` (a prefix of
+  /// it, the rest in ASCII) is a plain name, no link among them, so that
+  /// what is done there stays below `dir`.
+  bool PlainBelow(const std::string& dir, const std::string& path);
   /// Removes the file `path` (DeleteFileA), read-only or not; true when the
   /// name is free afterwards. A file a running program holds stays.
   bool RemoveFile(const std::string& path);

@@ -37,11 +37,12 @@ std::string EnvironmentScriptPath(const std::string& install_dir) {
   return install_dir + "\\setenv.bat";
 }
 
-bool WriteEnvironmentScript(Platform& platform, const std::string& install_dir) {
+std::optional<std::string> EnvironmentScriptText(Platform& platform,
+                                                 const std::string& install_dir) {
   const LeadBytes lead = platform.AnsiLeadBytes();
   // A line break would end the one line early and make cmd.exe run the rest
   // of the directory's name as a command: such a directory gets no script.
-  if (HoldsAnyOf(install_dir, "\r\n", lead)) return false;
+  if (HoldsAnyOf(install_dir, "\r\n", lead)) return std::nullopt;
   // In the double-byte code pages, the console's code page is the ANSI one:
   // the same lead bytes read both.
   std::optional<std::string> directory = platform.ToOemText(install_dir);
@@ -49,16 +50,21 @@ bool WriteEnvironmentScript(Platform& platform, const std::string& install_dir) 
     // The short form names the same directory in plain characters, without
     // a ";"; a script naming any other directory would be worse than none.
     const std::string short_dir = platform.ShortPath(install_dir);
-    if (short_dir.empty() || HoldsAnyOf(short_dir, ";", lead)) return false;
+    if (short_dir.empty() || HoldsAnyOf(short_dir, ";", lead)) return std::nullopt;
     directory = platform.ToOemText(short_dir);
-    if (!directory) return false;
+    if (!directory) return std::nullopt;
   }
+  return EnvironmentScriptLine(*directory, lead);
+}
+
+bool WriteEnvironmentScript(Platform& platform, const std::string& install_dir) {
+  const std::optional<std::string> text = EnvironmentScriptText(platform, install_dir);
+  if (!text) return false;
   // The whole path, however long: a name cut short would be another file.
   // A read-only script is the user's, kept on purpose; one in use is not
   // written.
   const PlaceResult placed =
-      platform.PutBytesInPlace(EnvironmentScriptPath(install_dir),
-                               EnvironmentScriptLine(*directory, lead), IfExists::kReplace);
+      platform.PutBytesInPlace(EnvironmentScriptPath(install_dir), *text, IfExists::kReplace);
   return placed == PlaceResult::kPlaced || placed == PlaceResult::kKeptReadOnly;
 }
 

@@ -2,6 +2,7 @@
 #ifndef PENDRAKE_SETUP_ENVIRONMENT_SCRIPT_H_
 #define PENDRAKE_SETUP_ENVIRONMENT_SCRIPT_H_
 
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -18,6 +19,13 @@ std::string EnvironmentScriptLine(const std::string& install_dir, const LeadByte
 
 /// Where setenv.bat goes: in `install_dir`.
 std::string EnvironmentScriptPath(const std::string& install_dir);
+
+/// The bytes setenv.bat holds for `install_dir` (its full form): its one
+/// line, naming the directory in the console's code page (its short form
+/// where it has no exact one there, or holds a ";"); nothing where no
+/// script can name it.
+std::optional<std::string> EnvironmentScriptText(Platform& platform,
+                                                 const std::string& install_dir);
 
 /// Writes setenv.bat into `install_dir`, replacing one that is there whole
 /// or not at all; a read-only one is left alone. The line is in the console's

@@ -29,11 +29,12 @@ bool Holdable(const std::string& name) {
   return !name.empty() && name.find_first_of("\r\n") == std::string::npos;
 }
 
-// An entry of that name in `archives`; null when there is none.
+// An entry of that name in `archives`, which Windows names without regard
+// to case; null when there is none.
 const InstalledArchive* Named(const std::vector<InstalledArchive>& archives,
                               const std::string& name) {
   for (const InstalledArchive& archive : archives) {
-    if (archive.name == name) return &archive;
+    if (SameArchiveName(archive.name, name)) return &archive;
   }
   return nullptr;
 }

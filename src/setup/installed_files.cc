@@ -61,49 +61,74 @@ std::optional<GoneFile> FirstGoneFile(Platform& platform, const std::string& ins
 
 bool KeepChangedFiles(Console& console, Platform& platform, const std::string& install_dir,
                       const std::string& name, const InstalledArchive& old,
-                      const std::vector<ListedMember>& brought) {
-  std::vector<std::pair<std::string, const ListedMember*>> again;
-  for (const ListedMember& member : brought) {
-    if (!member.directory) again.emplace_back(Folded(member.path), &member);
+                      const std::vector<const InstalledArchive*>& brought) {
+  // Every version of a path that an archive gave: the archive's coming one,
+  // and the others' that share a file with it.
+  std::vector<std::pair<std::string, ListedMember>> versions;
+  for (const InstalledArchive* archive : brought) {
+    for (const std::string& line : archive->members) {
+      std::optional<ListedMember> member = ReadMember(line);
+      if (member && !member->directory) versions.emplace_back(Folded(member->path), *member);
+    }
+  }
+  std::sort(versions.begin(), versions.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> again;
+  if (!brought.empty()) {
+    for (const std::string& line : brought.front()->members) {
+      const std::optional<ListedMember> member = ReadMember(line);
+      if (member && !member->directory) again.push_back(Folded(member->path));
+    }
   }
   std::sort(again.begin(), again.end());
+  const auto by_path = [](const std::pair<std::string, ListedMember>& entry,
+                          const std::string& key) { return entry.first < key; };
   for (const std::string& line : old.members) {
     const std::optional<ListedMember> member = ReadMember(line);
     if (!member || member->directory) continue;
     const std::string folded = Folded(member->path);
-    const auto at = std::lower_bound(again.begin(), again.end(), folded,
-                                     [](const std::pair<std::string, const ListedMember*>& entry,
-                                        const std::string& key) { return entry.first < key; });
-    if (at == again.end() || at->first != folded) continue;
+    // A file the archive does not bring again is never written over.
+    if (!std::binary_search(again.begin(), again.end(), folded)) continue;
     const std::string path = MemberPath(install_dir, member->path);
     const std::optional<FileStamp> stamp = platform.EntryStamp(path);
-    // The earlier version as installed, or emptied, or the archive's own
-    // version, which a run stopped after the archive was expanded leaves:
-    // none of them is the user's.
+    // The earlier version as installed, or emptied, or a version an archive
+    // gave (the coming one, which a run stopped after the archive was
+    // expanded leaves, or another archive's): none of them is the user's.
     if (!stamp || Unchanged(*stamp, *member) || (stamp->size == 0 && member->size != 0) ||
-        Unchanged(*stamp, *at->second)) {
+        !platform.PlainBelow(install_dir, path)) {
       continue;
     }
-    const std::string kept = path + kKeptChangeSuffix;
+    bool given = false;
+    for (auto at = std::lower_bound(versions.begin(), versions.end(), folded, by_path);
+         at != versions.end() && at->first == folded && !given; ++at) {
+      given = Unchanged(*stamp, at->second);
+    }
+    if (given) continue;
     // Renamed, never copied: at every moment the user's version is whole
-    // under one of the two names. A run stopped before the archive put its
-    // own back finds the file missing, and installs the archive again.
-    FilePrimitives& files = platform.Files();
-    const bool moved = platform.MoveFile(path, kept);
+    // under one of the names. A run stopped before the archive put its own
+    // back finds the file missing, and installs the archive again; one
+    // stopped while the archive wrote it finds a file that is neither, and
+    // keeps that too, under the next free name, rather than lose either.
+    std::string kept;
+    bool moved = false;
+    for (int number = 1; number <= kKeptChangeNames && !moved; ++number) {
+      kept = path + kKeptChangeSuffix + (number > 1 ? std::to_string(number) : std::string());
+      moved = platform.MoveFile(path, kept);
+    }
     std::string said = moved ? "Your change to " : "Unable to keep your change to ";
     said += path;
-    said += moved ? " is kept as " : " as ";
-    said += kept;
     if (!moved) {
-      const bool taken = files.Inspect(files.SystemPath(kept)) != PlaceEntry::kMissing;
-      said += taken ? ", which is there already; " : "; ";
+      said += "; ";
       said += name;
       said += " is not installed.";
       console.WriteLine(said);
       return false;
     }
     // On disk before the archive's version takes the name.
+    FilePrimitives& files = platform.Files();
     files.SyncDirectory(files.SystemPath(kept));
+    said += " is kept as ";
+    said += kept;
     said += ": ";
     said += name;
     said += " puts its own back.";
@@ -115,8 +140,11 @@ bool KeepChangedFiles(Console& console, Platform& platform, const std::string& i
 LeftFiles RemoveLeftFiles(Platform& platform, const std::string& install_dir,
                           const InstalledArchive& old,
                           const std::vector<const InstalledArchive*>& kept) {
+  LeftFiles left;
   std::vector<std::string> keep;
   for (const InstalledArchive* archive : kept) {
+    // An archive whose files are not known may hold any of them.
+    if (archive->members.empty()) return left;
     for (const std::string& line : archive->members) {
       if (const std::optional<ListedMember> member = ReadMember(line)) {
         keep.push_back(Folded(member->path));
@@ -124,12 +152,13 @@ LeftFiles RemoveLeftFiles(Platform& platform, const std::string& install_dir,
     }
   }
   std::sort(keep.begin(), keep.end());
-  LeftFiles left;
   std::vector<std::string> directories;
   for (const std::string& line : old.members) {
     const std::optional<ListedMember> member = ReadMember(line);
     if (!member || std::binary_search(keep.begin(), keep.end(), Folded(member->path))) continue;
     const std::string path = MemberPath(install_dir, member->path);
+    // Nothing through a link: what it names may be anyone's.
+    if (!platform.PlainBelow(install_dir, path)) continue;
     if (member->directory) {
       directories.push_back(path);
       continue;

@@ -43,20 +43,26 @@ std::optional<GoneFile> FirstGoneFile(Platform& platform, const std::string& ins
                                       const InstalledArchive& archive);
 
 /// The name beside a file that keeps the user's version of it while an
-/// archive puts its own back: NAME.mine.
+/// archive puts its own back: NAME.mine, or where that is taken NAME.mine2
+/// and on up to NAME.mine9.
 inline constexpr char kKeptChangeSuffix[] = ".mine";
+inline constexpr int kKeptChangeNames = 9;
 
 /// Before the archive `name` is expanded over `old`, its earlier install:
-/// each file of `old` that the user changed (another size or time than
-/// both `old` and `brought` give, not emptied) and that the archive brings
-/// again (`brought`, its members from the release kit's list) is renamed
-/// NAME.mine, with a line, so that the archive's version can take its place
-/// and nothing the user made is lost. False, after a line saying why, when
-/// one cannot be renamed (something has the name already, or a running
-/// program holds the file): the archive is then not expanded.
+/// each file of `old` that the archive brings again, as the first of
+/// `brought` gives its members (the release kit's list, or where there is
+/// none `old` itself), and that the user changed (another size or time
+/// than `old` and every archive of `brought` give it, not emptied) is
+/// renamed NAME.mine, with a line, so that the archive's version can take
+/// its place and nothing the user made is lost. The rest of `brought` are
+/// the other archives installed there, whose version of a shared file is
+/// no change of the user's. Nothing is kept where `brought` is empty. False,
+/// after a line saying why, when one cannot be renamed (every kept name is
+/// taken, or a running program holds the file): the archive is then not
+/// expanded.
 bool KeepChangedFiles(Console& console, Platform& platform, const std::string& install_dir,
                       const std::string& name, const InstalledArchive& old,
-                      const std::vector<ListedMember>& brought);
+                      const std::vector<const InstalledArchive*>& brought);
 
 /// What removing an old version's files left.
 struct LeftFiles {
@@ -69,7 +75,9 @@ struct LeftFiles {
 /// Removes from `install_dir` each file that `old`, an archive's earlier
 /// version, brought and none of `kept` brings, when it is unchanged since
 /// it was installed; then each directory `old` brought that none of `kept`
-/// brings and that this leaves empty. Every other entry stays as it is.
+/// brings and that this leaves empty. Every other entry stays as it is, and
+/// everything does while an archive of `kept` has no known members (it may
+/// hold any file), and at a path through a link.
 LeftFiles RemoveLeftFiles(Platform& platform, const std::string& install_dir,
                           const InstalledArchive& old,
                           const std::vector<const InstalledArchive*>& kept);

@@ -69,6 +69,21 @@ bool HasMountTable(Platform& platform, const std::string& install_dir) {
   return true;
 }
 
+RegistryTree MountTableTree(const std::string& install_dir) {
+  RegistryTree tree;
+  tree.CreateKey(kSettingsTreePath);
+  for (const MountEntry& entry : kMountTable) {
+    const std::string key = FromRoot(entry.key);
+    tree.CreateKey(key);
+    tree.SetValue(key, DwordValue("fbinary", 0));
+    tree.SetValue(key, DwordValue("fsilent", entry.fsilent));
+    tree.SetValue(key, RegistryValue{"native", kRegString,
+                                     entry.native != nullptr ? entry.native : install_dir});
+    tree.SetValue(key, RegistryValue{"unix", kRegString, entry.unix});
+  }
+  return tree;
+}
+
 void WriteMountTable(Platform& platform, const std::string& install_dir) {
   std::unique_ptr<Registry> registry = platform.OpenRegistry();
   // On a first install there is nothing to delete.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/regedit4.h"
 
 namespace pendrake {
 
@@ -26,6 +27,10 @@ void WriteMountTable(Platform& platform, const std::string& install_dir);
 /// What else the tree holds beside them is the user's. False when they
 /// cannot be read.
 bool HasMountTable(Platform& platform, const std::string& install_dir);
+
+/// The settings tree as WriteMountTable leaves it for `install_dir`: the
+/// five mount entries and the keys above them, nothing else.
+RegistryTree MountTableTree(const std::string& install_dir);
 
 }  // namespace pendrake
 

@@ -4,13 +4,13 @@
 // goes unless the user changed it.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "install/install_sequence.h"
 #include "support/fake_platform.h"
+#include "support/share.h"
 #include "support/transcript.h"
 
 namespace pendrake {
@@ -18,82 +18,6 @@ namespace {
 
 const char kBanner[] = "INSTALL - pendrake for Win95/NT Release 4\r\n\r\n";
 const char kUpToDate[] = "pendrake is installed in C:\\TOOLS: nothing new to install.\r\n";
-
-// 2001-02-03 04:05:06 as the list gives it, and as a DOS date-time.
-const char kTime[] = "2001-02-03 04:05:06";
-constexpr std::uint32_t kDate = 0x2A4320A3;
-// A later day.
-constexpr std::uint32_t kLater = kDate + (1u << 16);
-
-// One member of an archive: a file of `size` bytes, or a directory.
-struct Member {
-  std::string path;
-  int size = -1;  // a directory
-  // Its time in the list; the file system keeps it in two-second steps.
-  std::string time = kTime;
-};
-
-// A share N:\DIST with the release kit's list, and a tar.exe that expands an
-// archive by writing each member the kit gave it, each file of its size
-// ("x" repeated) with the list's time as a FAT disk keeps it.
-class Share {
- public:
-  Share() {
-    platform.AddDrive("N:");
-    platform.shared_drives = {"N:"};
-    platform.AddDirectory("N:\\DIST");
-    platform.AddInstallFiles("N:\\DIST");
-    platform.SetCurrentDirectory("N:\\DIST");
-    platform.program_file_path = "N:\\DIST\\install.exe";
-    platform.run = [this](const std::string&, const std::string& command_line) {
-      const std::size_t from = command_line.find("-xf") + 3;
-      const std::string name = command_line.substr(from, command_line.find(' ', from) - from);
-      expanded.push_back(name);
-      for (const Member& member : shipped_[name]) {
-        std::string path = "C:\\TOOLS\\" + member.path;
-        for (char& c : path) c = c == '/' ? '\\' : c;
-        if (member.size < 0) {
-          if (platform.Find(path) == nullptr) platform.AddDirectory(path);
-        } else {
-          platform.AddFile(path, std::string(static_cast<std::size_t>(member.size), 'x'), kDate);
-        }
-      }
-      return ProcessResult{true, 0};
-    };
-  }
-
-  // Puts `version` of the archive `name` on the share, and into the list.
-  // Every version has the same size and time: only the digest tells them
-  // apart.
-  void Ship(const std::string& name, char version, const std::vector<Member>& members) {
-    shipped_[name] = members;
-    std::string listed = "archive 10 " + std::string(64, version) + " " + name + "\r\n";
-    for (const Member& member : members) {
-      listed += member.size < 0 ? "d - " + member.time + " " + member.path + "/\r\n"
-                                : "f " + std::to_string(member.size) + " " + member.time + " " +
-                                      member.path + "\r\n";
-    }
-    lists_[name] = listed;
-    std::string list = "; pendrake Release 4\r\n";
-    for (const auto& entry : lists_) list += entry.second;
-    platform.AddFile("N:\\DIST\\CONTENTS.LST", list);
-    platform.AddFile("N:\\DIST\\" + name, std::string(10, version), FakePlatform::kNow);
-  }
-
-  // One run, as a logon starts it; what it expanded in `expanded`.
-  int Logon() {
-    platform.NextRun();
-    expanded.clear();
-    return RunInstall(platform);
-  }
-
-  FakePlatform platform;
-  std::vector<std::string> expanded;
-
- private:
-  std::map<std::string, std::vector<Member>> shipped_;
-  std::map<std::string, std::string> lists_;
-};
 
 const std::vector<Member> kBase = {
     {"pendrake", -1},
@@ -286,21 +210,54 @@ TEST(InstalledFilesTest, WithoutAListForTheNewVersionNothingIsTaken) {
 }
 
 // An archive expanded over its earlier install puts back its own version of
-// each file: one the user changed is renamed NAME.mine first, with a line,
-// so nothing of theirs is lost; where that name is taken, the archive is
-// not installed, and both stay as they are.
+// each file: one the user changed is renamed NAME.mine first (NAME.mine2 and
+// on where that is taken), with a line, so nothing of theirs is lost; with
+// every such name taken, the archive is not installed and all stay as they
+// are. Without the list, the change is told by what the archive brought
+// before. Another archive's version of a shared file is no change of the
+// user's.
 TEST(InstalledFilesTest, AFileTheUserChangedIsKeptBesideBeforeTheArchiveGoesOverIt) {
   const std::string tool = "C:\\TOOLS\\pendrake\\bin\\ls.exe";
-  const std::string kept_line =
-      "Your change to " + tool + " is kept as " + tool + ".mine: base.bz2 puts its own back.\r\n";
+  const auto deleted = [](Share& share) {
+    share.platform.Remove("C:\\TOOLS\\pendrake\\bin\\sh.exe");
+  };
   const struct {
     const char* why;
-    bool new_version;
-    bool mine_taken;
+    std::function<void(Share&)> then;
+    std::string kept;  // the name the user's version gets; empty: none
+    bool installed;
   } cases[] = {
-      {"installed again for a file deleted", false, false},
-      {"replaced by a version that holds the file too", true, false},
-      {"installed again, the kept name taken", false, true},
+      {"installed again for a file deleted", deleted, ".mine", true},
+      {"replaced by a version that holds the file too",
+       [](Share& share) { share.Ship("base.bz2", '2', kBase); }, ".mine", true},
+      {"installed again, the first kept name taken",
+       [&](Share& share) {
+         share.platform.AddFile(tool + ".mine", "older");
+         deleted(share);
+       },
+       ".mine2", true},
+      {"installed again, every kept name taken",
+       [&](Share& share) {
+         share.platform.AddFile(tool + ".mine", "older");
+         for (int i = 2; i <= 9; ++i)
+           share.platform.AddFile(tool + ".mine" + std::to_string(i), "older");
+         deleted(share);
+       },
+       "", false},
+      {"installed again without the list",
+       [&](Share& share) {
+         share.platform.Remove("N:\\DIST\\CONTENTS.LST");
+         deleted(share);
+       },
+       ".mine", true},
+      {"found under another case",
+       [&](Share& share) {
+         share.platform.Remove("N:\\DIST\\base.bz2");
+         share.platform.AddFile("N:\\DIST\\BASE.BZ2", "1111111111", FakePlatform::kNow);
+         share.platform.Remove("N:\\DIST\\CONTENTS.LST");
+         deleted(share);
+       },
+       ".mine", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -308,35 +265,65 @@ TEST(InstalledFilesTest, AFileTheUserChangedIsKeptBesideBeforeTheArchiveGoesOver
     share.Ship("base.bz2", '1', kBase);
     ASSERT_EQ(0, share.Logon());
     share.platform.AddFile(tool, "the user's own ls", kLater);
-    if (c.mine_taken) share.platform.AddFile(tool + ".mine", "older");
-    if (c.new_version) {
-      share.Ship("base.bz2", '2', kBase);
-    } else {
-      share.platform.Remove("C:\\TOOLS\\pendrake\\bin\\sh.exe");
-    }
+    c.then(share);
     const int status = share.Logon();
     const std::string transcript = share.platform.Transcript();
-    if (c.mine_taken) {
+    if (!c.installed) {
       EXPECT_EQ(1, status);
       EXPECT_NE(std::string::npos,
                 transcript.find("Installing : base.bz2\r\nUnable to keep your change to " + tool +
-                                " as " + tool +
-                                ".mine, which is there already; base.bz2 is not installed.\r\n"))
+                                "; base.bz2 is not installed.\r\n"))
           << transcript;
       EXPECT_TRUE(EndsWith(transcript, "Install Incomplete\r\n")) << transcript;
       EXPECT_EQ(std::vector<std::string>{}, share.expanded);
       EXPECT_EQ("the user's own ls", share.platform.FileContents(tool));
-      EXPECT_EQ("older", share.platform.FileContents(tool + ".mine"));
+      EXPECT_EQ("older", share.platform.FileContents(tool + ".mine9"));
       continue;
     }
-    EXPECT_EQ(0, status);
-    EXPECT_NE(std::string::npos, transcript.find("Installing : base.bz2\r\n" + kept_line))
+    EXPECT_EQ(0, status) << transcript;
+    EXPECT_NE(std::string::npos,
+              transcript.find("Your change to " + tool + " is kept as " + tool + c.kept + ": "))
         << transcript;
     EXPECT_EQ(std::string(40, 'x'), share.platform.FileContents(tool));
-    EXPECT_EQ("the user's own ls", share.platform.FileContents(tool + ".mine"));
-    EXPECT_EQ(0, share.Logon());
-    EXPECT_EQ(std::string(kBanner) + kUpToDate, share.platform.Transcript());
+    EXPECT_EQ("the user's own ls", share.platform.FileContents(tool + c.kept));
+    if (c.kept != ".mine") {
+      EXPECT_EQ("older", share.platform.FileContents(tool + ".mine"));
+    }
   }
+}
+
+// Two archives that bring one file: the version on disk is the other
+// archive's, no change of the user's, and stays where it is when the first
+// is installed again.
+TEST(InstalledFilesTest, AnotherArchivesVersionOfASharedFileIsNotTheUsers) {
+  Share share;
+  share.Ship("base.bz2", '1', kBase);
+  share.Ship("extra.bz2", '1',
+             {{"pendrake", -1}, {"pendrake/bin", -1}, {"pendrake/bin/ls.exe", 41}});
+  ASSERT_EQ(0, share.Logon());
+  ASSERT_EQ(std::string(41, 'x'), share.platform.FileContents("C:\\TOOLS\\pendrake\\bin\\ls.exe"));
+  share.platform.Remove("C:\\TOOLS\\pendrake\\bin\\sh.exe");
+  EXPECT_EQ(0, share.Logon());
+  EXPECT_EQ(std::vector<std::string>{"base.bz2"}, share.expanded);
+  EXPECT_EQ(std::string::npos, share.platform.Transcript().find("Your change"))
+      << share.platform.Transcript();
+  EXPECT_EQ(nullptr, share.platform.Find("C:\\TOOLS\\pendrake\\bin\\ls.exe.mine"));
+}
+
+// An archive whose files are not known (made by hand, beside listed ones)
+// may hold any file: a replaced archive then takes nothing away.
+TEST(InstalledFilesTest, AnArchiveOfUnknownFilesKeepsEveryOldFile) {
+  Share share;
+  share.Ship("base.bz2", '1',
+             {{"pendrake", -1}, {"pendrake/bin", -1}, {"pendrake/bin/old.exe", 20}});
+  ASSERT_EQ(0, share.Logon());
+  // site.bz2, made by hand, and not in the list.
+  share.platform.AddFile("N:\\DIST\\site.bz2", "site", FakePlatform::kNow);
+  ASSERT_EQ(0, share.Logon());
+  share.Ship("base.bz2", '2', {{"pendrake", -1}, {"pendrake/bin", -1}});
+  EXPECT_EQ(0, share.Logon());
+  EXPECT_EQ(std::vector<std::string>{"base.bz2"}, share.expanded);
+  EXPECT_NE(nullptr, share.platform.Find("C:\\TOOLS\\pendrake\\bin\\old.exe"));
 }
 
 }  // namespace

@@ -468,6 +468,22 @@ TEST_P(PlatformContract, RemoveEmptyDirectoryTakesOnlyAnEmptyDirectory) {
   EXPECT_TRUE(world().IsDirectory("kept"));
 }
 
+// Nothing is taken away through a link: a link (a junction on Windows) is
+// told from what it names, and a path through one is not plain.
+TEST_P(PlatformContract, APathThroughALinkIsNotPlain) {
+  world().MakeDirectory("tools");
+  world().MakeDirectory("tools\\bin");
+  world().MakeFile("tools\\bin\\ls.exe", "ls");
+  world().MakeDirectory("elsewhere");
+  world().MakeFile("elsewhere\\ls.exe", "someone's");
+  const std::string root = world().Root();
+  EXPECT_TRUE(platform().PlainBelow(root + "tools", root + "tools\\bin\\ls.exe"));
+  EXPECT_FALSE(platform().PlainBelow(root + "tools", root + "other\\bin\\ls.exe"));
+  if (!world().MakeLink("tools\\old", "elsewhere")) GTEST_SKIP() << "no links here";
+  EXPECT_FALSE(platform().PlainBelow(root + "tools", root + "tools\\old\\ls.exe"));
+  EXPECT_FALSE(platform().PlainBelow(root + "tools", root + "tools\\old"));
+}
+
 // What tells one version of a file from another.
 
 TEST_P(PlatformContract, AFileStampIsItsSizeAndAnUnmovingWriteTime) {

@@ -381,6 +381,9 @@ class FakePlatform::FakeFiles : public FilePrimitives {
     return true;
   }
 
+  // The fake has no links.
+  bool IsLink(const std::string& /*path*/) override { return false; }
+
   bool RemoveEmptyDirectory(const std::string& path) override {
     if (p_.Record(Op::kRemoveDirectory, path)) return false;
     const FakeEntry* entry = p_.Find(path);

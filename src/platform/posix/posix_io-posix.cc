@@ -263,6 +263,11 @@ bool PosixFiles::Remove(const std::string& path) {
   return unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+bool PosixFiles::IsLink(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool PosixFiles::RemoveEmptyDirectory(const std::string& path) {
   SyncPending();
   // rmdir takes no link: a link to a directory fails as a file would.

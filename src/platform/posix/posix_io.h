@@ -88,6 +88,7 @@ class PosixFiles : public FilePrimitives {
   RenameResult Rename(const std::string& from, const std::string& to, IfExists if_exists) override;
   bool Remove(const std::string& path) override;
   bool RemoveEmptyDirectory(const std::string& path) override;
+  bool IsLink(const std::string& path) override;
   void SyncDirectory(const std::string& path) override;
   bool AppendDurably(const std::string& path, const std::string& text) override;
   std::optional<std::string> ReadWhole(const std::string& path, std::size_t limit) override;

@@ -272,6 +272,12 @@ class Win32Files : public FilePrimitives {
 
   bool Remove(const std::string& path) override { return RemoveOurFile(path); }
 
+  bool IsLink(const std::string& path) override {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  }
+
   bool RemoveEmptyDirectory(const std::string& path) override {
     // A junction or a link to a directory is left: RemoveDirectoryA would
     // take the link itself. Windows 9x has neither, and sets no such bit.
