@@ -58,11 +58,11 @@ int Share::Logon() {
   return RunInstall(platform);
 }
 
-int Share::Remove() {
+int Share::Remove(const std::string& command_line) {
   platform.NextRun();
   expanded.clear();
   platform.program_file_path = "N:\\DIST\\remove.exe";
-  platform.command_line = "remove C:\\TOOLS";
+  platform.command_line = command_line;
   return RunRemove(platform);
 }
 

@@ -41,8 +41,8 @@ class Share {
 
   // One install, as a logon starts it; what it expanded in `expanded`.
   int Logon();
-  // One run of remove C:\TOOLS from the share.
-  int Remove();
+  // One run of remove from the share, C:\TOOLS unless told.
+  int Remove(const std::string& command_line = "remove C:\\TOOLS");
 
   FakePlatform platform;
   std::vector<std::string> expanded;
