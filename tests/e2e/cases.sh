@@ -796,3 +796,64 @@ case_contents_list() {
   expect_ending "pendrake is installed in $(install_dir tools): nothing new to install." \
     "the logon after the new version"
 }
+
+case_remove() {
+  # Taking the tools off: remove, from the distribution, takes away what
+  # install brought and wrote, keeps and names what the user made or
+  # changed, takes the archives' marks off and puts the user's settings
+  # back; a second run finds nothing more to do.
+  local v1="$work/v1" tools dir other="$work/other-copies"
+  tools=$(unix_dir tools)
+  rm -rf "$tools"
+  clear_registry
+  # The copies other cases left in this user's profile are set aside: this
+  # case's install makes the user's oldest.
+  mkdir -p "$other" "$(copies_dir)"
+  find "$(copies_dir)" -maxdepth 1 -name 'registry-before-install*' -exec mv {} "$other/" \;
+  cp "$(dirname "$program")/remove.exe" "$dist/"
+  dir="$(install_dir tools)\\pendrake"
+  rm -f "$dist/base.bz2" "$dist/extra.bz2"
+  mkdir -p "$v1/pendrake/bin" "$v1/pendrake/share/doc"
+  printf '#!/bin/sh\necho hello from pendrake\n' >"$v1/pendrake/bin/hello"
+  printf 'a tool\n' >"$v1/pendrake/bin/tool"
+  printf 'read me\n' >"$v1/pendrake/share/doc/README"
+  find "$v1" -exec touch -d '2001-02-03 04:05:07 UTC' {} +
+  list_archive base.bz2 "$v1" >"$dist/CONTENTS.LST"
+  registry_dump >"$work/registry.before" 2>&1 || true
+
+  run "$dist" "$(install_dir tools)"
+  expect_ending "Install Complete" "the install"
+  printf 'my notes\n' >"$tools/notes.txt"
+  printf 'my own tool\n' >"$tools/pendrake/bin/tool"
+
+  status=0
+  (cd "$dist" && launch_remove "$(install_dir tools)" </dev/null >"$work/out" 2>"$work/err") ||
+    status=$?
+  expect_status "remove" 0 "$status"
+  {
+    banner_remove
+    crlf "Removing pendrake from $(install_dir tools)..."
+    crlf "Kept $(install_dir tools)\\notes.txt" "Kept $dir\\bin\\tool"
+    crlf "Your registry entries are back as they were before pendrake was installed."
+    crlf "pendrake is removed from $(install_dir tools); 2 files of yours are left there."
+  } >"$work/expected"
+  expect_same "what remove printed" "$work/expected" "$work/out"
+  (cd "$tools" && find . | LC_ALL=C sort) >"$work/left"
+  printf '%s\n' . ./notes.txt ./pendrake ./pendrake/bin ./pendrake/bin/tool >"$work/expected-left"
+  expect_same "what is left in the install directory" "$work/expected-left" "$work/left"
+  [ "$(cat "$tools/pendrake/bin/tool")" = "my own tool" ] || fail "the user's changed tool was taken"
+  expect_file "$dist/base.bz2"
+  expect_no_entry "$dist/base.bz2.installed"
+  registry_dump >"$work/registry.after" 2>&1 || true
+  expect_same "the registry after remove" "$work/registry.before" "$work/registry.after"
+
+  # Again: nothing more to do, nothing changed.
+  status=0
+  (cd "$dist" && launch_remove "$(install_dir tools)" </dev/null >"$work/out" 2>"$work/err") ||
+    status=$?
+  expect_status "remove again" 0 "$status"
+  expect_ending "pendrake is removed from $(install_dir tools); 2 files of yours are left there." \
+    "remove again"
+  find "$(copies_dir)" -maxdepth 1 -name 'registry-before-install*' -delete
+  find "$other" -maxdepth 1 -name 'registry-before-install*' -exec mv {} "$(copies_dir)/" \;
+}

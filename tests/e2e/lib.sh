@@ -26,6 +26,8 @@ finish() {
 # put their own in its place.
 # shellcheck disable=SC2154 # dist is the sourcing script's distribution
 launch() { "$dist/install.exe" "$@"; }
+# launch_remove ARG...: starts the distribution's remove.exe.
+launch_remove() { "$dist/remove.exe" "$@"; }
 
 # run DIR [ARG...]: runs the installer from DIR with standard input at its
 # end; sets $status and leaves the output in $work/out, errors in $work/err.
@@ -90,6 +92,7 @@ crlf() {
 }
 
 banner() { crlf "INSTALL - pendrake for Win95/NT Release 4" ""; }
+banner_remove() { crlf "REMOVE - pendrake for Win95/NT Release 4" ""; }
 
 usage_screen() {
   crlf "Usage:" "  install install-directory" "" \

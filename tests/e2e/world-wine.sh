@@ -13,6 +13,7 @@ install_dir() { printf 'C:\\pd-%s-%s' "$case_name" "$1"; }
 runtime_dir() { printf '//C/pd-%s-%s' "$case_name" "$1"; }
 unix_dir() { printf '%s/dosdevices/c:/pd-%s-%s' "$WINEPREFIX" "$case_name" "$1"; }
 launch() { "$wine" "$dist/install.exe" "$@"; }
+launch_remove() { "$wine" "$dist/remove.exe" "$@"; }
 full_form() { printf '%s\\%s' "$("$wine" winepath -w "$dist" </dev/null 2>/dev/null | tr -d '\r')" "$1"; }
 volatile_key=$5
 hold_file=${6:-}
