@@ -191,9 +191,15 @@ bool RemoveTools(Run& run) {
   RemoveDirectories(run, note.archives);
   // The archives' marks come off a distribution that keeps them, so that a
   // later install finds the archives again.
+  // On disk before the note that names them goes: a power cut must not
+  // leave a distribution with its archives marked and no note.
+  FilePrimitives& files = platform.Files();
   for (const InstalledArchive& archive : note.archives) {
     const std::string name = run.ProgramDir + archive.name;
-    if (platform.KindOf(name) == EntryKind::kMissing) platform.MoveFile(name + ".installed", name);
+    if (platform.KindOf(name) == EntryKind::kMissing &&
+        platform.MoveFile(name + ".installed", name)) {
+      files.SyncDirectory(files.SystemPath(name));
+    }
   }
   run.record.End();
   if (run.all_removed && note.state != InstalledNote::State::kForeign &&

@@ -21,7 +21,8 @@
 //     record goes and before an archive is marked (the marks themselves are
 //     not put on disk);
 //   - the process ending while a name it gave is not on disk.
-// Only install.exe counts: the tar it starts runs untouched. Calls that only
+// Only install.exe (and remove.exe) counts: the tar it starts runs
+// untouched. Calls that only
 // look (stat, readdir) are no crash points: a crash there is a crash right
 // after the call before.
 #include <dirent.h>
@@ -51,7 +52,8 @@ bool IsInstaller() {
     if (length <= 0) return false;
     path[length] = '\0';
     const char* name = std::strrchr(path, '/');
-    return std::strcmp(name != nullptr ? name + 1 : path, "install.exe") == 0;
+    name = name != nullptr ? name + 1 : path;
+    return std::strcmp(name, "install.exe") == 0 || std::strcmp(name, "remove.exe") == 0;
   }();
   return installer;
 }

@@ -594,6 +594,75 @@ crash_replacing_archive)
   echo "crash points: $total"
   ;;
 
+crash_removing)
+  # remove, killed at each of its file-system calls in turn over an install
+  # the user added to and changed, then run again: the end is always the
+  # one an unbroken run reaches (the user's files alone left, the store as
+  # before the install), and nothing of ours is left beside.
+  tools="$work/tools"
+  v1="$work/v1"
+  cp "$(dirname "$program")/remove.exe" "$dist/"
+  rm -f "$dist/base.bz2" "$dist/extra.bz2"
+  mkdir -p "$v1/pendrake/bin" "$v1/pendrake/share/doc" "$(dirname "$store")"
+  printf 'hello\n' >"$v1/pendrake/bin/hello"
+  printf 'tool 1\n' >"$v1/pendrake/bin/tool"
+  printf 'read me\n' >"$v1/pendrake/share/doc/README"
+  find "$v1" -exec touch -d '2001-02-03 04:05:07 UTC' {} +
+  list_archive base.bz2 "$v1" >"$dist/CONTENTS.LST"
+  # The user's own key, in the tree the install replaces.
+  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\%s\\b14.0]\r\n"keep"="yes"\r\n\r\n' \
+    "$settings_tree" >"$store"
+  store_values >"$work/store.before"
+  (cd "$dist" && "$dist/install.exe" "$tools" </dev/null >/dev/null 2>&1) ||
+    fail "the install failed"
+  printf 'my notes\n' >"$tools/notes.txt"
+  printf 'my tool\n' >"$tools/pendrake/bin/tool"
+  rm -rf "$work/before"
+  mkdir "$work/before"
+  cp -a "$tools" "$XDG_CONFIG_HOME" "$dist" "$work/before/"
+  restore_state() {
+    rm -rf "$tools" "$XDG_CONFIG_HOME" "$dist"
+    cp -a "$work/before/tools" "$tools"
+    cp -a "$work/before/$(basename "$XDG_CONFIG_HOME")" "$XDG_CONFIG_HOME"
+    cp -a "$work/before/dist" "$dist"
+  }
+  # state: what is left of the install and the distribution, each file
+  # with its digest, and the store's values.
+  state() {
+    (cd "$work" && find tools dist -printf '%y %p\n' && find tools dist -type f -exec md5sum {} +) |
+      LC_ALL=C sort
+    store_values
+  }
+  restore_state
+  rm -f "$work/count" "$work/unflushed"
+  (cd "$dist" && LD_PRELOAD="$crash_at" PENDRAKE_CRASH_COUNT="$work/count" \
+    PENDRAKE_UNFLUSHED="$work/unflushed" "$dist/remove.exe" "$tools" </dev/null >"$work/out" 2>&1) ||
+    fail "the counted run failed: $(cat "$work/out")"
+  [ ! -s "$work/unflushed" ] || fail "for a power cut: $(cat "$work/unflushed")"
+  expect_ending "pendrake is removed from $tools; 2 files of yours are left there." "the unbroken run"
+  store_values >"$work/store.after"
+  expect_same "the store after the unbroken run" "$work/store.before" "$work/store.after"
+  state >"$work/expected"
+  total=$(cat "$work/count")
+  [ "$total" -gt 20 ] || fail "only $total calls counted"
+  for point in $(seq 1 "$total"); do
+    restore_state
+    status=0
+    (cd "$dist" && LD_PRELOAD="$crash_at" PENDRAKE_CRASH_AT=$point \
+      exec "$dist/remove.exe" "$tools" </dev/null >/dev/null 2>&1) || status=$?
+    [ "$status" -eq 137 ] || fail "call $point: the run was not killed (status $status)"
+    status=0
+    (cd "$dist" && "$dist/remove.exe" "$tools" </dev/null >"$work/out" 2>&1) || status=$?
+    expect_status "the run after call $point" 0 "$status"
+    state >"$work/after"
+    expect_same "what is left after call $point and a rerun" "$work/expected" "$work/after"
+    beside=$(ours_beside "$tools" "$(dirname "$store")")
+    [ -z "$beside" ] || fail "after call $point: left beside: $beside"
+    [ "$failures" -eq 0 ] || { sed 's/^/  | /' "$work/out"; break; }
+  done
+  echo "crash points: $total"
+  ;;
+
 *)
   fail "no such drill: $drill"
   ;;
