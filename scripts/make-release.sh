@@ -13,8 +13,9 @@
 # bzip2.exe and cygwinb19.dll (their names in any case, as Windows takes
 # them), and may hold plain text files beside them (*.txt, README, LICENSE,
 # LICENCE, COPYING). install.exe is $PENDRAKE_INSTALL_EXE when set, else
-# build/release/install.exe, brought up to date with the "release" workflow
-# preset first. Every file gets the time SOURCE_DATE_EPOCH (by default the
+# build/release/install.exe, and remove.exe beside it $PENDRAKE_REMOVE_EXE
+# when set, else build/release/remove.exe, brought up to date with the
+# "release" workflow preset first. Every file gets the time SOURCE_DATE_EPOCH (by default the
 # newest time among the shipper's files), so two runs over the same files
 # make the same bytes. The CD image must fit MB megabytes of 1,048,576 bytes
 # each: 650 (a 74-minute CD) unless --cd-size says otherwise. Every member
@@ -437,7 +438,7 @@ for path in "$source_dir"/*; do
   case $lower in
   tar.exe | bzip2.exe) install_files[$lower]=$file; check_windows_binary "$file" "$path" exe ;;
   cygwinb19.dll) install_files[$lower]=$file; check_windows_binary "$file" "$path" dll ;;
-  install.exe) refuse "$file" "the kit puts its own install.exe in; remove this one" ;;
+  install.exe | remove.exe) refuse "$file" "the kit puts its own $lower in; remove this one" ;;
   *.bz2) archives+=("$file") ;;
   *.txt | readme | license | licence | copying) texts+=("$file"); check_text "$file" "$path" ;;
   *) refuse "$file" "not an archive (*.bz2), an install file nor a text file (*.txt, README, LICENSE, LICENCE, COPYING)" ;;
@@ -464,15 +465,17 @@ if [ "$problems" -gt 0 ]; then
   exit 1
 fi
 
-install_exe=${PENDRAKE_INSTALL_EXE:-}
-if [ -z "$install_exe" ]; then
-  install_exe=$repo/build/release/install.exe
+install_exe=${PENDRAKE_INSTALL_EXE:-$repo/build/release/install.exe}
+remove_exe=${PENDRAKE_REMOVE_EXE:-$repo/build/release/remove.exe}
+if [ -z "${PENDRAKE_INSTALL_EXE:-}" ] || [ -z "${PENDRAKE_REMOVE_EXE:-}" ]; then
   (cd "$repo" && cmake --workflow --preset release >/dev/null) ||
-    { echo "$me: the release build of install.exe failed" >&2; exit 1; }
+    { echo "$me: the release build of install.exe and remove.exe failed" >&2; exit 1; }
 fi
-[ -f "$install_exe" ] || { echo "$me: $install_exe: no such file" >&2; exit 1; }
-# The program that ships is the 32-bit Windows one, not the Linux build.
-check_windows_binary "$install_exe" "$install_exe" exe
+for program in "$install_exe" "$remove_exe"; do
+  [ -f "$program" ] || { echo "$me: $program: no such file" >&2; exit 1; }
+  # The programs that ship are the 32-bit Windows ones, not the Linux builds.
+  check_windows_binary "$program" "$program" exe
+done
 if [ "$problems" -gt 0 ]; then
   echo "$me: refused, $problems problem(s); $out_dir is unchanged" >&2
   exit 1
@@ -492,6 +495,7 @@ trap 'rm -rf "$stage"' EXIT
 dist="$stage/$name"
 mkdir "$dist"
 cp "$install_exe" "$dist/install.exe"
+cp "$remove_exe" "$dist/remove.exe"
 # The install files under the names install.exe copies them by.
 for file in tar.exe bzip2.exe cygwinb19.dll; do
   cp "$source_dir/${install_files[$file]}" "$dist/$file"

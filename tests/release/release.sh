@@ -21,6 +21,8 @@ pe_stand_in dll "$good/cygwinb19.dll"
 # by its headers (release.try builds the real one).
 export PENDRAKE_INSTALL_EXE="$work/install.exe"
 pe_stand_in exe "$PENDRAKE_INSTALL_EXE"
+export PENDRAKE_REMOVE_EXE="$work/remove.exe"
+pe_stand_in exe "$PENDRAKE_REMOVE_EXE"
 
 # archive NAME MEMBER...: a bzip2-compressed tar of the given members, made
 # from files under $work/tree.
@@ -365,7 +367,7 @@ refusals)
       expected="base.bz2: member pendrake/bin/tool has its owner as a base-256 number, which the runtime's tar does not read; make the archive with tar --format=gnu --owner=0 --group=0" ;;
     esac
     status=0
-    variables=("PENDRAKE_INSTALL_EXE=$install_exe")
+    variables=("PENDRAKE_INSTALL_EXE=$install_exe" "PENDRAKE_REMOVE_EXE=$PENDRAKE_REMOVE_EXE")
     [ -z "$date" ] || variables+=("SOURCE_DATE_EPOCH=$date")
     env "${variables[@]}" "$kit" "${options[@]}" "$work/src" "$work/out" >"$work/stdout" \
       2>"$work/stderr" || status=$?
@@ -418,7 +420,7 @@ accepted)
   SOURCE_DATE_EPOCH=315532800 "$kit" --install-dir-length=8 "$work/src" "$work/out" >/dev/null \
     2>"$work/stderr" || fail "the kit refused: $(cat "$work/stderr")"
   expected=$(printf 'pendrake-r4/%s\n' CONTENTS.LST LICENSE README.TXT base.bz2 bzip2.exe \
-    cygwinb19.dll extra.bz2 install.exe long.bz2 'my tools.bz2' tar.exe)
+    cygwinb19.dll extra.bz2 install.exe long.bz2 'my tools.bz2' remove.exe tar.exe)
   listed=$(unzip -Z1 "$work/out/pendrake-r4.zip" | sort)
   [ "$listed" = "$expected" ] || fail "the zip holds: $listed"
   (cd "$work/out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check out"
@@ -454,14 +456,14 @@ reproducible)
   done
   (cd "$work/one" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check out"
   expected=$(printf 'pendrake-r4/%s\n' CONTENTS.LST base.bz2 bzip2.exe cygwinb19.dll extra.bz2 \
-    install.exe tar.exe)
+    install.exe remove.exe tar.exe)
   listed=$(unzip -Z1 "$work/one/pendrake-r4.zip" | sort)
   [ "$listed" = "$expected" ] || fail "the zip holds: $listed"
   # The image's Joliet names are the files' own; its ISO 9660 names 8.3.
   joliet=$(xorriso -no_rc -indev "$work/one/pendrake-r4.iso" -find / -type f 2>/dev/null |
     tr -d "'" | sort)
   [ "$joliet" = "$(printf '/%s\n' CONTENTS.LST base.bz2 bzip2.exe cygwinb19.dll extra.bz2 install.exe \
-    tar.exe)" ] ||
+    remove.exe tar.exe)" ] ||
     fail "the CD image holds: $joliet"
   cmp -s "$PENDRAKE_INSTALL_EXE" "$work/one/pendrake-r4/install.exe" ||
     fail "the distribution's install.exe is not the one given"
@@ -474,7 +476,7 @@ try)
   # distribution directory into a path with a space, and from the image
   # into a path with an &. The stand-in tar.exe runs GNU tar through a
   # script the CD does not hold, which try-release.sh names.
-  unset PENDRAKE_INSTALL_EXE PENDRAKE_TAR_SCRIPT
+  unset PENDRAKE_INSTALL_EXE PENDRAKE_REMOVE_EXE PENDRAKE_TAR_SCRIPT
   "$repo/scripts/make-dist.sh" "$work/shipped" ""
   bash "$repo/scripts/make-standins.sh" "$work/shipped" >/dev/null ||
     { fail "make-standins.sh failed"; finish; }
@@ -519,7 +521,7 @@ try)
       fail "$windows, $release: no line that D: reports as a CD-ROM in: $(head -n 5 "$work/try")"
     listed=$(section 'D:\ afterwards' | sort)
     [ "$listed" = "$(printf '%s\n' CONTENTS.LST base.bz2 bzip2.exe cygwinb19.dll extra.bz2 install.exe \
-      tar.exe 'the distribution was left unmarked' | sort)" ] ||
+      remove.exe tar.exe 'the distribution was left unmarked' | sort)" ] ||
       fail "$windows, $release: D: afterwards: $listed"
     # The kit's list, as the CD carries it.
     grep -qE '^=== D:\\CONTENTS\.LST: [0-9]+ members in these archives$' "$work/try" ||
