@@ -228,8 +228,9 @@ case_cdrom() {
   # system's bzip2, and nothing loads the runtime DLL.
   pe_stand_in exe "$work/shipped/bzip2.exe"
   pe_stand_in dll "$work/shipped/cygwinb19.dll"
-  PENDRAKE_INSTALL_EXE=$program "$repo/scripts/make-release.sh" "$work/shipped" "$work/kit" \
-    >/dev/null || fail "the kit refused the sample"
+  PENDRAKE_INSTALL_EXE=$program PENDRAKE_REMOVE_EXE="$(dirname "$program")/remove.exe" \
+    "$repo/scripts/make-release.sh" "$work/shipped" "$work/kit" >/dev/null ||
+    fail "the kit refused the sample"
   xorriso -no_rc -osirrox on -indev "$work/kit/pendrake-r4.iso" -extract / "$work/cd" \
     >/dev/null 2>&1 || fail "the CD image could not be extracted"
   if ! { mount --bind "$work/cd" "$work/cd" && mount -o remount,bind,ro "$work/cd" "$work/cd"; }; then
@@ -266,6 +267,11 @@ case_cdrom() {
   'C:\TOOLS\pendrake\bin;'?*) ;;
   *) fail "setenv.bat left PATH as: ${path:5}" ;;
   esac
+  # remove from the same CD takes it all away again.
+  (cd "$work" && "$wine" cmd /c 'd: && cd \ && remove C:\TOOLS' </dev/null >"$work/out" 2>&1) ||
+    fail "remove from the CD ended with a status: $(cat "$work/out")"
+  expect_ending 'pendrake is removed from C:\TOOLS.' "remove from the CD"
+  [ ! -e "$tools" ] || fail "remove from the CD left: $(find "$tools")"
   cleanup_cdrom
 }
 
