@@ -244,7 +244,8 @@ bool PutSettings(Run& run) {
       run.settings_done = true;
       break;
     case SettingsBack::kUnreadable:
-      run.console.WriteLine("Unable to put back your registry entries: they stay as they are.");
+      run.console.WriteLine("Unable to put back your registry entries (" + outcome.unreadable +
+                            "): they stay as they are.");
       break;
   }
   return true;

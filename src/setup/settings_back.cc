@@ -132,6 +132,7 @@ SettingsOutcome PutSettingsBack(Platform& platform, const std::string& install_d
   std::optional<RegistryTree> current;
   if (now) current = ParseRegedit4(*now);
   const std::string dir = registry->CopiesDir();
+  outcome.unreadable = registry->StoreName();
   if (!current || dir.empty()) return outcome;
   // The copy, read as untrusted: a file at one of our names that does not
   // hold a settings tree alone is none of ours.
@@ -139,6 +140,7 @@ SettingsOutcome PutSettingsBack(Platform& platform, const std::string& install_d
   RegistryTree saved;
   if (!copy.empty()) {
     outcome.copy = PathIn(dir, copy, lead);
+    outcome.unreadable = outcome.copy;
     const std::optional<std::string> text = platform.ReadSmallFile(outcome.copy, kCopyLimit);
     std::optional<RegistryTree> read;
     if (text) read = ParseRegedit4(*text);
@@ -151,6 +153,12 @@ SettingsOutcome PutSettingsBack(Platform& platform, const std::string& install_d
   const std::string note_text = "pendrake restoring " + (copy.empty() ? "nothing" : copy) + "\r\n";
   const std::optional<std::string> held = platform.ReadSmallFile(note, note_text.size());
   const bool under_way = held && *held == note_text;
+  // A note cut short (stopped while it was written, before the tree was
+  // touched) is ours, and says nothing: it goes, and the restore starts
+  // afresh.
+  if (held && !under_way && note_text.compare(0, held->size(), *held) == 0) {
+    platform.RemoveFile(note);
+  }
 
   const std::vector<std::string> entries = Entries(*current, lead);
   if (entries == Entries(saved, lead)) {
@@ -162,6 +170,7 @@ SettingsOutcome PutSettingsBack(Platform& platform, const std::string& install_d
     outcome.how = SettingsBack::kChanged;
     return outcome;
   }
+  outcome.unreadable = note;
   if (!under_way && !platform.WriteNewFile(note, note_text)) return outcome;
   WriteTree(*registry, saved);
   platform.RemoveFile(note);

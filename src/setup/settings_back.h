@@ -27,6 +27,9 @@ struct SettingsOutcome {
   SettingsBack how = SettingsBack::kUnreadable;
   /// The copy it was put back from; empty where there was none.
   std::string copy;
+  /// What could not be read or written, for kUnreadable: the registry, or
+  /// the file named.
+  std::string unreadable;
 };
 
 /// Puts the current user's settings tree back as their oldest copy holds it

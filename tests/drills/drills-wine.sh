@@ -271,6 +271,95 @@ crash_replacing_archive)
   echo "crash points: $total"
   ;;
 
+crash_removing)
+  # remove, ended at each of its file, registry and process calls in turn
+  # (crash_at_win32.cc) over an install the user added to and changed, then
+  # run again: the end is always the one an unbroken run reaches (the
+  # user's files alone left, the settings tree as before the install), and
+  # nothing of ours is left beside.
+  cleanup
+  v1="$work/v1"
+  cp "$(dirname "$program")/remove.exe" "$dist/"
+  rm -f "$dist/base.bz2" "$dist/extra.bz2"
+  mkdir -p "$v1/pendrake/bin" "$v1/pendrake/share/doc"
+  printf 'hello\n' >"$v1/pendrake/bin/hello"
+  printf 'tool 1\n' >"$v1/pendrake/bin/tool"
+  printf 'read me\n' >"$v1/pendrake/share/doc/README"
+  find "$v1" -exec touch -d '2001-02-03 04:05:07 UTC' {} +
+  list_archive base.bz2 "$v1" >"$dist/CONTENTS.LST"
+  # The copies other runs left in this prefix are set aside: this drill's
+  # install makes the user's oldest.
+  mkdir -p "$work/other-copies"
+  find "$WINEPREFIX/drive_c" -name 'registry-before-install*' -printf '%h/%f\n' >"$work/other-list"
+  while IFS= read -r copy; do
+    mkdir -p "$work/other-copies$(dirname "$copy")"
+    mv "$copy" "$work/other-copies$copy"
+  done <"$work/other-list"
+  restore_copies() {
+    find "$WINEPREFIX/drive_c" -name 'registry-before-install*' -delete
+    while IFS= read -r copy; do mv "$work/other-copies$copy" "$copy"; done <"$work/other-list"
+  }
+  # The user's own value in the tree the install replaces.
+  reg add "HKCU\\$settings_tree\\b14.0" /v keep /d yes /f >/dev/null
+  reg query "HKCU\\$settings_tree" /s >"$work/registry.before" 2>&1 || true
+  run "$dist" "$tools_dir"
+  expect_ending "Install Complete" "the install"
+  printf 'my notes\n' >"$tools/notes.txt"
+  printf 'my tool\n' >"$tools/pendrake/bin/tool"
+  reg export "HKCU\\$settings_tree" 'Z:'"${work//\//\\}"'\installed.reg' /y >/dev/null ||
+    fail "the installed tree could not be exported"
+  cp -a "$tools" "$work/before"
+  restore_state() {
+    rm -rf "$tools"
+    cp -a "$work/before" "$tools"
+    reg delete "HKCU\\$settings_tree" /f >/dev/null 2>&1 || true
+    reg import 'Z:'"${work//\//\\}"'\installed.reg' >/dev/null 2>&1 ||
+      fail "the installed tree could not be imported"
+    find "$WINEPREFIX/drive_c" -name 'registry-before-install*.restoring' -delete
+  }
+  # state: what is left of the install, each file with its digest, and the
+  # settings tree.
+  state() {
+    (cd "$tools" 2>/dev/null && find . -printf '%y %p\n' && find . -type f -exec md5sum {} +) |
+      LC_ALL=C sort
+    reg query "HKCU\\$settings_tree" /s 2>&1 || true
+  }
+  restore_state
+  rm -f "$work/count"
+  (cd "$dist" && PENDRAKE_CRASH_COUNT="Z:$work/count" exec "$wine" "$dist/remove.exe" "$tools_dir" \
+    </dev/null >"$work/out" 2>&1) || fail "the counted run failed: $(cat "$work/out")"
+  expect_ending "pendrake is removed from $tools_dir; 2 files of yours are left there." \
+    "the unbroken run"
+  reg query "HKCU\\$settings_tree" /s >"$work/registry.after" 2>&1 || true
+  expect_same "the settings tree after the unbroken run" "$work/registry.before" \
+    "$work/registry.after"
+  state >"$work/expected"
+  total=$(cat "$work/count")
+  [ "$total" -gt 20 ] || fail "only $total calls counted"
+  for point in $(seq 1 "$total"); do
+    restore_state
+    status=0
+    (cd "$dist" && PENDRAKE_CRASH_AT=$point exec "$wine" "$dist/remove.exe" "$tools_dir" \
+      </dev/null >"$work/crashed" 2>&1) || status=$?
+    [ "$status" -eq 137 ] || fail "call $point: the run was not ended (status $status)"
+    status=0
+    (cd "$dist" && "$wine" "$dist/remove.exe" "$tools_dir" </dev/null >"$work/out" 2>&1) ||
+      status=$?
+    expect_status "the run after call $point" 0 "$status"
+    state >"$work/after"
+    expect_same "what is left after call $point and a rerun" "$work/expected" "$work/after"
+    beside=$(find "$tools" -mindepth 1 -maxdepth 1 \( -name '*.~p[d1-9or]' -o -name '*.~o[1-9]' \) \
+      -printf '%f\n' 2>/dev/null)
+    [ -z "$beside" ] || fail "after call $point: left beside: $beside"
+    if [ "$failures" -ne 0 ]; then
+      sed 's/^/  | /' "$work/crashed" "$work/out"
+      break
+    fi
+  done
+  restore_copies
+  echo "crash points: $total"
+  ;;
+
 *)
   fail "no such drill: $drill"
   ;;

@@ -99,6 +99,7 @@ trap stop_all EXIT
 # The distribution: the program, the tests' tar.exe, bzip2, a stand-in DLL,
 # three real archives and their list, made from the archives' files.
 "$repo/scripts/make-dist.sh" "$dist" "$program" "$tar_shim"
+cp "$(dirname "$program")/remove.exe" "$dist/"
 for archive in base extra; do
   mkdir "$work/$archive"
   tar -C "$work/$archive" -xjf "$dist/$archive.bz2"
@@ -326,6 +327,7 @@ for machine in m1 m2; do
   check "$machine" 5 "$work/expected.nothing"
   on "$machine" "$wineserver" -k >/dev/null 2>&1 || true
   on "$machine" "$wineserver" -w >/dev/null 2>&1 || true
+  mv "$prefix/user.reg" "$prefix/user.reg.second"
   mv "$prefix/user.reg.first" "$prefix/user.reg"
 done
 
@@ -416,6 +418,58 @@ tar_runs m2 >"$work/m2.8.runs"
 expect_same "m2 (C:\\TOOLS a file): the archives expanded" "$work/m2.expected.runs" "$work/m2.8.runs"
 listing >"$work/dist.after8"
 expect_same "the distribution after the last logons" "$work/dist.before7" "$work/dist.after8"
+
+# The tools taken off the fleet: the logon script becomes the removing one,
+# docs/remove-script.bat, and every user logs on once more. The first user
+# of each machine takes the files away and gets their settings back (they
+# had none before); the second users on m1 and m2 get theirs back after the
+# files are gone. m2's C:\TOOLS, a file of the user's, stays. The
+# distribution is as it was.
+remove_logon() {
+  local machine=$1 round=$2
+  (cd "$script_dir" && on "$machine" "$wine" cmd /c remove-script.bat </dev/null \
+    >"$work/$machine.$round.out" 2>"$work/$machine.$round.err") || true
+}
+crlf "pendrake: remove finished with status 0; C:\\PENDRAKE.LOG has what it printed." \
+  >"$work/expected.remove-script"
+for machine in "${machines[@]}"; do
+  c="$work/$machine/dosdevices/c:"
+  remove_logon "$machine" 9
+  expect_same "$machine (removed): the script's console" "$work/expected.remove-script" \
+    "$work/$machine.9.out"
+  {
+    banner_remove
+    [ "$machine" = m2 ] || crlf 'Removing pendrake from C:\TOOLS...'
+    crlf 'Your registry entries are back as they were before pendrake was installed.'
+    crlf 'pendrake is removed from C:\TOOLS.'
+  } >"$work/expected.removed"
+  expect_same "$machine (removed): what remove printed" "$work/expected.removed" "$c/PENDRAKE.LOG"
+  if [ "$machine" = m2 ]; then
+    [ "$(cat "$c/TOOLS")" = $'the user\'s own file\r' ] || fail "m2: the user's file C:\\TOOLS was changed"
+  else
+    [ ! -e "$c/TOOLS" ] || fail "$machine: C:\\TOOLS is left: $(find "$c/TOOLS")"
+  fi
+  on "$machine" "$wine" reg query "HKCU\\$settings_tree" </dev/null >/dev/null 2>&1 &&
+    fail "$machine: the first user's settings tree is still there"
+done
+for machine in m1 m2; do
+  prefix="$work/$machine"
+  on "$machine" "$wineserver" -k >/dev/null 2>&1 || true
+  on "$machine" "$wineserver" -w >/dev/null 2>&1 || true
+  mv "$prefix/user.reg" "$prefix/user.reg.first"
+  mv "$prefix/user.reg.second" "$prefix/user.reg"
+  USER=second remove_logon "$machine" 10
+  expect_same "$machine (second user, removed): the script's console" \
+    "$work/expected.remove-script" "$work/$machine.10.out"
+  on "$machine" "$wine" reg query "HKCU\\$settings_tree" /s </dev/null >"$work/$machine.10.registry" 2>&1 || true
+  grep -q 'owner    REG_SZ    second' "$work/$machine.10.registry" ||
+    fail "$machine: the second user's old settings are not back: $(cat "$work/$machine.10.registry")"
+  ! grep -q 'mounts' "$work/$machine.10.registry" ||
+    fail "$machine: the second user keeps the mount table: $(cat "$work/$machine.10.registry")"
+done
+listing >"$work/dist.after10"
+expect_same "the distribution after the tools were taken off" "$work/dist.before7" \
+  "$work/dist.after10"
 
 # The README shows the script that was run here.
 sed -n '/^    @echo off$/,/^    :end$/s/^    //p' "$repo/README.md" >"$work/readme.bat"

@@ -136,6 +136,30 @@ TEST(RemoveTest, EachUsersSettingsComeBackInTurn) {
   EXPECT_TRUE(share.platform.registry == changed);
 }
 
+// A restore stopped while its note was being written left the note empty
+// or cut short: it is this program's, and the next run restores all the
+// same. A note that holds anything else is the user's file, and stays.
+TEST(RemoveTest, ARestoreNoteCutShortIsTakenForOurs) {
+  const char kRestoring[] = "C:\\PROFILE\\registry-before-install.restoring";
+  for (const char* held : {"", "pendrake rest"}) {
+    SCOPED_TRACE(held);
+    Share share;
+    share.Ship("base.bz2", '1', kBase);
+    ASSERT_EQ(0, share.Logon());
+    share.platform.AddFile(kRestoring, held);
+    EXPECT_EQ(0, share.Remove());
+    EXPECT_FALSE(share.platform.registry.HasKey(kSettingsTreePath));
+    EXPECT_EQ(nullptr, share.platform.Find(kRestoring));
+  }
+  Share share;
+  share.Ship("base.bz2", '1', kBase);
+  ASSERT_EQ(0, share.Logon());
+  share.platform.AddFile(kRestoring, "the user's own");
+  EXPECT_EQ(1, share.Remove());
+  EXPECT_TRUE(share.platform.registry.HasKey(kSettingsTreePath));
+  EXPECT_EQ("the user's own", share.platform.FileContents(kRestoring));
+}
+
 // A note planted in the install directory that names files outside it, or
 // files through "..", is no note of this program's: nothing it names is
 // touched.
