@@ -467,3 +467,41 @@ case_saved_tree_code_pages() {
   done
   unset LANG LC_ALL
 }
+
+case_remove_held() {
+  # remove while a program holds one of the tools open: that file is named,
+  # the note stays, the run ends saying a rerun finishes, with status 1;
+  # once the program lets go, one rerun takes the rest away.
+  local v1="$work/v1" tools
+  tools=$(unix_dir tools)
+  rm -rf "$tools"
+  cp "$(dirname "$program")/remove.exe" "$dist/"
+  rm -f "$dist/base.bz2" "$dist/extra.bz2"
+  mkdir -p "$v1/pendrake/bin"
+  printf 'hello\n' >"$v1/pendrake/bin/hello"
+  find "$v1" -exec touch -d '2001-02-03 04:05:07 UTC' {} +
+  list_archive base.bz2 "$v1" >"$dist/CONTENTS.LST"
+  run "$dist" "$(install_dir tools)"
+  expect_ending "Install Complete" "the install"
+  rm -f "$work/ready" "$work/release"
+  "$wine" "$hold_file" "$tools/pendrake/bin/hello" "$work/ready" "$work/release" &
+  holder=$!
+  await "the tool to be held" test -e "$work/ready"
+  status=0
+  (cd "$dist" && launch_remove "$(install_dir tools)" </dev/null >"$work/out" 2>"$work/err") ||
+    status=$?
+  touch "$work/release"
+  wait "$holder"
+  expect_status "remove while a tool is held" 1 "$status"
+  grep -qxF "Unable to remove $(install_dir tools)\\pendrake\\bin\\hello"$'\r' "$work/out" ||
+    fail "the held tool was not named: $(cat "$work/out")"
+  expect_ending "Remove Incomplete: run remove again once no program runs from $(install_dir tools)." \
+    "remove while a tool is held"
+  expect_file "$tools/installed-archives.txt"
+  status=0
+  (cd "$dist" && launch_remove "$(install_dir tools)" </dev/null >"$work/out" 2>"$work/err") ||
+    status=$?
+  expect_status "remove once the program let go" 0 "$status"
+  expect_ending "pendrake is removed from $(install_dir tools)." "remove once the program let go"
+  [ ! -e "$tools" ] || fail "left: $(find "$tools")"
+}
