@@ -145,7 +145,9 @@ void FindLeft(Run& run, const std::string& dir, int depth, std::size_t* looked) 
   while (search && search->Next(&name) && *looked < kEntriesLooked) {
     if (name == "." || name == "..") continue;
     ++*looked;
-    const std::string path = dir + "\\" + name;
+    std::string path = dir;
+    path += '\\';
+    path += name;
     if (run.platform.KindOf(path) == EntryKind::kDirectory) {
       if (depth < 32) FindLeft(run, path, depth + 1, looked);
       continue;

@@ -21,7 +21,10 @@ constexpr std::size_t kCopyLimit = std::size_t{16} << 20;
 void KeysBelow(const RegistryTree& tree, const std::string& path, std::vector<std::string>* keys) {
   keys->push_back(path);
   for (const std::string& name : tree.SubkeyNames(path)) {
-    KeysBelow(tree, path.empty() ? name : path + "\\" + name, keys);
+    std::string below = path;
+    if (!below.empty()) below += '\\';
+    below += name;
+    KeysBelow(tree, below, keys);
   }
 }
 

@@ -6,9 +6,9 @@
 
 #include "common/console.h"
 #include "install/install_sequence.h"
-#include "setup/run_steps.h"
 #include "platform/regedit4.h"
 #include "setup/mount_table.h"
+#include "setup/run_steps.h"
 #include "support/fake_platform.h"
 #include "support/mount_table_entries.h"
 #include "support/registry_text.h"
