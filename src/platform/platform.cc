@@ -40,9 +40,7 @@ std::optional<std::string> Platform::ReadSmallFile(const std::string& path, std:
 // The names are the bare ones a directory search gave, used as they are:
 // where a name may hold a "\" (POSIX), it is no separator there.
 bool Platform::MoveFile(const std::string& from, const std::string& to) {
-  FilePrimitives& files = Files();
-  return files.Rename(files.SystemPath(from), files.SystemPath(to), IfExists::kFail) ==
-         RenameResult::kRenamed;
+  return Files().Rename(from, to, IfExists::kFail) == RenameResult::kRenamed;
 }
 
 bool Platform::PlainBelow(const std::string& dir, const std::string& path) {

@@ -281,7 +281,8 @@ class Platform {
   /// device), counts as nothing.
   EntryKind KindOf(const std::string& path);
   /// Renames a file or a directory, never replacing an existing entry
-  /// (MoveFileA).
+  /// (MoveFileA). The names go to the system as they are: an archive's bare
+  /// name may hold a "\" that POSIX takes for part of the name.
   bool MoveFile(const std::string& from, const std::string& to);
   /// Whether every part of `path` after the directory `dir` (a prefix of
   /// it, the rest in ASCII) is a plain name, no link among them, so that

@@ -109,11 +109,13 @@ bool KeepChangedFiles(Console& console, Platform& platform, const std::string& i
     // back finds the file missing, and installs the archive again; one
     // stopped while the archive wrote it finds a file that is neither, and
     // keeps that too, under the next free name, rather than lose either.
+    FilePrimitives& files = platform.Files();
     std::string kept;
     bool moved = false;
     for (int number = 1; number <= kKeptChangeNames && !moved; ++number) {
       kept = path + kKeptChangeSuffix + (number > 1 ? std::to_string(number) : std::string());
-      moved = platform.MoveFile(path, kept);
+      moved = files.Rename(files.SystemPath(path), files.SystemPath(kept), IfExists::kFail) ==
+              RenameResult::kRenamed;
     }
     std::string said = moved ? "Your change to " : "Unable to keep your change to ";
     said += path;
@@ -125,7 +127,6 @@ bool KeepChangedFiles(Console& console, Platform& platform, const std::string& i
       return false;
     }
     // On disk before the archive's version takes the name.
-    FilePrimitives& files = platform.Files();
     files.SyncDirectory(files.SystemPath(kept));
     said += " is kept as ";
     said += kept;
