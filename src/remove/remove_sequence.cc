@@ -198,8 +198,8 @@ bool RemoveTools(Run& run) {
   FilePrimitives& files = platform.Files();
   for (const InstalledArchive& archive : note.archives) {
     const std::string name = run.ProgramDir + archive.name;
-    if (platform.KindOf(name) == EntryKind::kMissing &&
-        platform.MoveFile(name + ".installed", name)) {
+    // Never over an entry of that name: the rename does not replace.
+    if (platform.MoveFile(name + ".installed", name)) {
       files.SyncDirectory(files.SystemPath(name));
     }
   }
