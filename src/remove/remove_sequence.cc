@@ -1,6 +1,7 @@
 #include "remove/remove_sequence.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +29,6 @@ constexpr std::size_t kFilesNamed = 5;
 // The most entries of the install directory looked at for what is left:
 // far more than the tools hold.
 constexpr std::size_t kEntriesLooked = 100000;
-// The largest install file compared with the distribution's.
-constexpr std::size_t kInstallFileLimit = std::size_t{64} << 20;
 
 void ShowUsage(Console& console, Platform& platform) {
   console.WriteLine("Usage:");
@@ -101,19 +100,13 @@ bool CheckInstallDir(Run& run) {
 // One run at a time, install or remove.
 bool WaitForOtherRuns(Run& run) { return WaitForRunLock(run.console, run.platform); }
 
-// Whether the file `path` holds exactly `bytes`.
-bool Holds(Platform& platform, const std::string& path, const std::optional<std::string>& bytes) {
-  if (!bytes) return false;
-  const std::optional<std::string> held = platform.ReadSmallFile(path, bytes->size());
-  return held && *held == *bytes;
-}
-
-// A file that install wrote, removed while it holds what install put there:
-// anything else at its name is the user's. A read-only one its owner keeps.
-void RemoveWritten(Run& run, const std::string& path, const std::optional<std::string>& bytes) {
+// A file that install wrote, removed while `ours` finds it as install put
+// it there: anything else at its name is the user's. A read-only one its
+// owner keeps.
+void RemoveWritten(Run& run, const std::string& path, const std::function<bool()>& ours) {
   FilePrimitives& files = run.platform.Files();
   if (files.Inspect(files.SystemPath(path)) != PlaceEntry::kFile) return;
-  if (!Holds(run.platform, path, bytes)) return;
+  if (!run.platform.PlainBelow(run.full_dir, path) || !ours()) return;
   if (!run.platform.RemoveFile(path)) {
     run.console.WriteLine("Unable to remove " + path);
     run.all_removed = false;
@@ -183,12 +176,21 @@ bool RemoveTools(Run& run) {
       run.all_removed = false;
     }
   }
-  RemoveWritten(run, EnvironmentScriptPath(run.full_dir),
-                EnvironmentScriptText(platform, run.full_dir));
-  // A copy is what install put there while it holds the distribution's file.
+  // setenv.bat is install's while it holds the one line install writes.
+  const std::string script = EnvironmentScriptPath(run.full_dir);
+  RemoveWritten(run, script, [&] {
+    const std::optional<std::string> text = EnvironmentScriptText(platform, run.full_dir);
+    return text && platform.ReadSmallFile(script, text->size()) == text;
+  });
+  // A copy is install's while it is the distribution's file as copied: its
+  // size and last-write time.
   for (const char* file : kInstallFiles) {
-    RemoveWritten(run, ToolsBinDir(run.full_dir) + "\\" + file,
-                  platform.ReadSmallFile(run.ProgramDir + file, kInstallFileLimit));
+    const std::string copy = ToolsBinDir(run.full_dir) + "\\" + file;
+    RemoveWritten(run, copy, [&] {
+      const std::optional<FileStamp> copied = platform.EntryStamp(copy);
+      const std::optional<FileStamp> shipped = platform.EntryStamp(run.ProgramDir + file);
+      return copied && shipped && SameStamp(*copied, *shipped);
+    });
   }
   RemoveDirectories(run, note.archives);
   // The archives' marks come off a distribution that keeps them, so that a

@@ -27,9 +27,13 @@ std::string MemberPath(const std::string& install_dir, const std::string& member
 }
 
 bool Unchanged(const FileStamp& stamp, const ListedMember& member) {
-  if (stamp.size != member.size) return false;
-  const std::int64_t listed = member.time * kStepsPerSecond + kSteps1601To1970;
-  std::int64_t off = static_cast<std::int64_t>(stamp.written) - listed;
+  const auto listed = static_cast<std::uint64_t>(member.time * kStepsPerSecond + kSteps1601To1970);
+  return SameStamp(stamp, FileStamp{member.size, listed});
+}
+
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
+  if (a.size != b.size) return false;
+  std::int64_t off = static_cast<std::int64_t>(a.written - b.written);
   if (off < 0) off = -off;
   // FAT keeps local time, which Windows turns into UTC with the daylight
   // saving time in force now: after the clocks change, every file there

@@ -25,6 +25,12 @@ std::string MemberPath(const std::string& install_dir, const std::string& member
 /// an hour more after the clocks changed for daylight saving time).
 bool Unchanged(const FileStamp& stamp, const ListedMember& member);
 
+/// Whether two directory entries' stamps are one version of a file: the
+/// same size, and times as Unchanged compares them (a copy on FAT of a file
+/// on a CD keeps its time in two-second steps, and an hour off once the
+/// clocks change).
+bool SameStamp(const FileStamp& a, const FileStamp& b);
+
 /// A file that an installed archive brought and the disk no longer holds as
 /// it did.
 struct GoneFile {
