@@ -181,6 +181,7 @@ CRASH_POINT(KERNEL32, BOOL, ReleaseMutex, 4, (HANDLE mutex), (mutex))
 
 // Those Windows 95's personality takes in its build, counted through its hook
 // there.
+CRASH_POINT(KERNEL32, BOOL, RemoveDirectoryA, 4, (LPCSTR path), (path))
 #ifndef PENDRAKE_CRASH_UNDER_WIN9X
 CRASH_POINT(KERNEL32, BOOL, FlushFileBuffers, 4, (HANDLE file), (file))
 CRASH_POINT(KERNEL32, BOOL, MoveFileA, 8, (LPCSTR from, LPCSTR to), (from, to))
