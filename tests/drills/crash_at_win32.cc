@@ -178,10 +178,10 @@ CRASH_POINT(KERNEL32, BOOL, GetExitCodeProcess, 8, (HANDLE process, LPDWORD code
 CRASH_POINT(KERNEL32, HANDLE, CreateMutexA, 12,
             (LPSECURITY_ATTRIBUTES security, BOOL owned, LPCSTR name), (security, owned, name))
 CRASH_POINT(KERNEL32, BOOL, ReleaseMutex, 4, (HANDLE mutex), (mutex))
+CRASH_POINT(KERNEL32, BOOL, RemoveDirectoryA, 4, (LPCSTR path), (path))
 
 // Those Windows 95's personality takes in its build, counted through its hook
 // there.
-CRASH_POINT(KERNEL32, BOOL, RemoveDirectoryA, 4, (LPCSTR path), (path))
 #ifndef PENDRAKE_CRASH_UNDER_WIN9X
 CRASH_POINT(KERNEL32, BOOL, FlushFileBuffers, 4, (HANDLE file), (file))
 CRASH_POINT(KERNEL32, BOOL, MoveFileA, 8, (LPCSTR from, LPCSTR to), (from, to))
