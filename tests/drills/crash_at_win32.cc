@@ -7,7 +7,9 @@
 // - PENDRAKE_CRASH_COUNT=FILE (a Windows path) has the number of such calls
 //   written to FILE when the process exits normally;
 // - PENDRAKE_CRASH_CALL=FILE has the name of the function it ended at
-//   written to FILE.
+//   written to FILE;
+// - PENDRAKE_CRASH_CHANGES_ONLY=1 counts only the calls that change
+//   something or make a handle, as the Linux drill does.
 // An imported function is called through a pointer named
 // __imp__<name>@<bytes of arguments>; defined here, it is taken instead of the
 // import library's, and the real function is looked up at run time.
@@ -65,10 +67,28 @@ void WriteTo(const char* variable, const std::string& text) {
   close_handle(file);
 }
 
+// Whether `name` only looks: a crash there is a crash right after the call
+// before it, so with PENDRAKE_CRASH_CHANGES_ONLY set such calls are no
+// crash points.
+bool OnlyLooks(const char* name) {
+  static const char* const kLooks[] = {
+      "ReadFile",        "GetFileAttributesA", "GetFileTime",     "FindFirstFileA",
+      "FindNextFileA",   "FindClose",          "GetShortPathNameA", "GetDriveTypeA",
+      "SetFilePointer",  "RegCloseKey",        "RegEnumKeyExA",   "RegEnumValueA",
+      "RegOpenKeyExA",   "RegQueryInfoKeyA",   "RegQueryValueExA", "WaitForSingleObject",
+      "GetExitCodeProcess", "GetFileInformationByHandle"};
+  for (const char* look : kLooks) {
+    if (std::string(name) == look) return true;
+  }
+  return false;
+}
+
 // Counts one call; the process ends here when it is the one to crash at,
 // with the function's name in PENDRAKE_CRASH_CALL's file, if set.
 void Point(const char* name) {
   static const long at = EnvironmentNumber("PENDRAKE_CRASH_AT");
+  static const bool changes_only = EnvironmentNumber("PENDRAKE_CRASH_CHANGES_ONLY") != 0;
+  if (changes_only && OnlyLooks(name)) return;
   ++calls;
   if (calls != at) return;
   WriteTo("PENDRAKE_CRASH_CALL", std::string(name) + "\n");

@@ -200,6 +200,10 @@ crash_replacing_archive)
   # too, the user's changed file that the new version brings kept as
   # NAME.mine, the one it does not left in place, and nothing of ours
   # beside.
+  # Only the calls that change something are crash points here, as on
+  # Linux: a crash at a call that only looks is a crash right after the one
+  # before.
+  export PENDRAKE_CRASH_CHANGES_ONLY=1
   cleanup
   v1="$work/v1"
   v2="$work/v2"
@@ -277,6 +281,10 @@ crash_removing)
   # run again: the end is always the one an unbroken run reaches (the
   # user's files alone left, the settings tree as before the install), and
   # nothing of ours is left beside.
+  # Only the calls that change something are crash points here, as on
+  # Linux: a crash at a call that only looks is a crash right after the one
+  # before.
+  export PENDRAKE_CRASH_CHANGES_ONLY=1
   cleanup
   v1="$work/v1"
   cp "$(dirname "$program")/remove.exe" "$dist/"
