@@ -71,12 +71,15 @@ void WriteTo(const char* variable, const std::string& text) {
 // before it, so with PENDRAKE_CRASH_CHANGES_ONLY set such calls are no
 // crash points.
 bool OnlyLooks(const char* name) {
-  static const char* const kLooks[] = {
-      "ReadFile",        "GetFileAttributesA", "GetFileTime",     "FindFirstFileA",
-      "FindNextFileA",   "FindClose",          "GetShortPathNameA", "GetDriveTypeA",
-      "SetFilePointer",  "RegCloseKey",        "RegEnumKeyExA",   "RegEnumValueA",
-      "RegOpenKeyExA",   "RegQueryInfoKeyA",   "RegQueryValueExA", "WaitForSingleObject",
-      "GetExitCodeProcess", "GetFileInformationByHandle"};
+  static const char* const kLooks[] = {"ReadFile",           "GetFileAttributesA",
+                                       "GetFileTime",        "FindFirstFileA",
+                                       "FindNextFileA",      "FindClose",
+                                       "GetShortPathNameA",  "GetDriveTypeA",
+                                       "SetFilePointer",     "RegCloseKey",
+                                       "RegEnumKeyExA",      "RegEnumValueA",
+                                       "RegOpenKeyExA",      "RegQueryInfoKeyA",
+                                       "RegQueryValueExA",   "WaitForSingleObject",
+                                       "GetExitCodeProcess", "GetFileInformationByHandle"};
   for (const char* look : kLooks) {
     if (std::string(name) == look) return true;
   }
