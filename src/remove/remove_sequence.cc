@@ -128,7 +128,9 @@ void RemoveDirectories(Run& run, const std::vector<InstalledArchive>& archives) 
   };
   std::stable_sort(dirs.begin(), dirs.end(),
                    [&](const std::string& a, const std::string& b) { return depth(a) > depth(b); });
-  for (const std::string& dir : dirs) run.platform.RemoveEmptyDirectory(dir);
+  for (const std::string& dir : dirs) {
+    if (run.platform.PlainBelow(run.full_dir, dir)) run.platform.RemoveEmptyDirectory(dir);
+  }
 }
 
 // The files left below `dir`, found by walking it; the first few named.
@@ -141,7 +143,9 @@ void FindLeft(Run& run, const std::string& dir, int depth, std::size_t* looked) 
     std::string path = dir;
     path += '\\';
     path += name;
-    if (run.platform.KindOf(path) == EntryKind::kDirectory) {
+    FilePrimitives& files = run.platform.Files();
+    if (!files.IsLink(files.SystemPath(path)) &&
+        run.platform.KindOf(path) == EntryKind::kDirectory) {
       if (depth < 32) FindLeft(run, path, depth + 1, looked);
       continue;
     }
@@ -197,11 +201,13 @@ bool RemoveTools(Run& run) {
   // later install finds the archives again.
   // On disk before the note that names them goes: a power cut must not
   // leave a distribution with its archives marked and no note.
+  // While anything is left, the note stays and so do the marks, which
+  // agree with it.
   FilePrimitives& files = platform.Files();
   for (const InstalledArchive& archive : note.archives) {
     const std::string name = run.ProgramDir + archive.name;
     // Never over an entry of that name: the rename does not replace.
-    if (platform.MoveFile(name + ".installed", name)) {
+    if (run.all_removed && platform.MoveFile(name + ".installed", name)) {
       files.SyncDirectory(files.SystemPath(name));
     }
   }

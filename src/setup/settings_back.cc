@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/failure.h"
@@ -69,15 +70,15 @@ bool OnlySettings(const RegistryTree& tree, const LeadBytes& lead) {
   return true;
 }
 
-// The name of this owner's oldest copy in `dir`, the one with the lowest
-// number; empty when there is none.
-std::string OldestCopy(Platform& platform, Registry& registry, const std::string& dir) {
+// This owner's copies in `dir` that no restore has used yet, oldest
+// (lowest number) first.
+std::vector<std::pair<unsigned, std::string>> ActiveCopies(Platform& platform, Registry& registry,
+                                                           const std::string& dir) {
   const std::string first = RegistryBackupName(registry.Owner(), 0);
   const std::string stem = first.substr(0, first.size() - 5);  // up to "0.reg"
   std::unique_ptr<DirectorySearch> search =
       platform.FindFirstFile(PathIn(dir, stem + "*.reg", platform.AnsiLeadBytes()));
-  std::string oldest;
-  unsigned lowest = 0;
+  std::vector<std::pair<unsigned, std::string>> copies;
   std::string name;
   while (search && search->Next(&name)) {
     if (name.size() <= stem.size() + 4 || name.compare(0, stem.size(), stem) != 0 ||
@@ -91,12 +92,30 @@ std::string OldestCopy(Platform& platform, Registry& registry, const std::string
     }
     unsigned number = 0;
     for (const char digit : digits) number = number * 10 + static_cast<unsigned>(digit - '0');
-    if (oldest.empty() || number < lowest) {
-      oldest = name;
-      lowest = number;
+    copies.emplace_back(number, name);
+  }
+  std::sort(copies.begin(), copies.end());
+  return copies;
+}
+
+// Each of `copies` renamed NAME.restored (or .restored2 and on, never over
+// anything), newest first, so that a run stopped on the way still finds
+// the oldest and restores from it again: once the tree is back, the next
+// install's copies are the ones a later remove uses. Renamed, not deleted:
+// they are the user's.
+void RetireCopies(Platform& platform, const std::string& dir,
+                  const std::vector<std::pair<unsigned, std::string>>& copies,
+                  const LeadBytes& lead) {
+  for (auto at = copies.rbegin(); at != copies.rend(); ++at) {
+    const std::string path = PathIn(dir, at->second, lead);
+    for (int number = 1; number <= 9; ++number) {
+      std::string retired = path + ".restored";
+      if (number > 1) retired += std::to_string(number);
+      if (platform.MoveFile(path, retired)) break;
     }
   }
-  return oldest;
+  FilePrimitives& files = platform.Files();
+  files.SyncDirectory(files.SystemPath(PathIn(dir, "x", lead)));
 }
 
 // Replaces the settings tree with `saved`'s, on disk before it returns.
@@ -139,7 +158,9 @@ SettingsOutcome PutSettingsBack(Platform& platform, const std::string& install_d
   if (!current || dir.empty()) return outcome;
   // The copy, read as untrusted: a file at one of our names that does not
   // hold a settings tree alone is none of ours.
-  const std::string copy = OldestCopy(platform, *registry, dir);
+  const std::vector<std::pair<unsigned, std::string>> copies =
+      ActiveCopies(platform, *registry, dir);
+  const std::string copy = copies.empty() ? std::string() : copies.front().second;
   RegistryTree saved;
   if (!copy.empty()) {
     outcome.copy = PathIn(dir, copy, lead);
@@ -163,19 +184,19 @@ SettingsOutcome PutSettingsBack(Platform& platform, const std::string& install_d
     platform.RemoveFile(note);
   }
 
+  // Only this program's table for the directory is put back, and a
+  // restore under way finished. Without a copy to restore from, or with
+  // the tree as the copy holds it, nothing of this program's is there.
   const std::vector<std::string> entries = Entries(*current, lead);
-  if (entries == Entries(saved, lead)) {
-    if (under_way) platform.RemoveFile(note);
-    outcome.how = SettingsBack::kAsBefore;
-    return outcome;
-  }
   if (!under_way && entries != Entries(MountTableTree(install_dir), lead)) {
-    outcome.how = SettingsBack::kChanged;
+    outcome.how = copy.empty() || entries == Entries(saved, lead) ? SettingsBack::kAsBefore
+                                                                  : SettingsBack::kChanged;
     return outcome;
   }
   outcome.unreadable = note;
   if (!under_way && !platform.WriteNewFile(note, note_text)) return outcome;
   WriteTree(*registry, saved);
+  RetireCopies(platform, dir, copies, lead);
   platform.RemoveFile(note);
   outcome.how = SettingsBack::kPutBack;
   return outcome;

@@ -123,9 +123,14 @@ TEST(RemoveTest, EachUsersSettingsComeBackInTurn) {
   EXPECT_EQ(0, share.Remove());
   EXPECT_EQ(std::string(kBanner) + "pendrake is removed from C:\\TOOLS.\r\n",
             share.platform.Transcript());
+}
 
-  // A user who changed the tree since keeps it as it is.
-  share.platform.registry = second_user;
+// A user who changed the tree since install wrote the table keeps it as it
+// is, and a line says so.
+TEST(RemoveTest, ATreeTheUserChangedStays) {
+  Share share;
+  share.Ship("base.bz2", '1', kBase);
+  ASSERT_EQ(0, share.Logon());
   share.platform.registry.SetValue(std::string(kSettingsTreePath) + "\\b15.0\\mounts\\04",
                                    RegistryValue{"flags", kRegString, "mine"});
   const RegistryTree changed = share.platform.registry;
@@ -134,6 +139,29 @@ TEST(RemoveTest, EachUsersSettingsComeBackInTurn) {
                                                                 "installed: they stay as they "
                                                                 "are."));
   EXPECT_TRUE(share.platform.registry == changed);
+}
+
+// Installed and removed twice: the second remove puts back the tree as it
+// was before the second install, not the first, and the copies a restore
+// used are kept under other names.
+TEST(RemoveTest, ASecondInstallAndRemoveGivesBackTheTreeBeforeIt) {
+  Share share;
+  share.Ship("base.bz2", '1', kBase);
+  ASSERT_EQ(0, share.Logon());
+  ASSERT_EQ(0, share.Remove());
+  EXPECT_FALSE(share.platform.registry.HasKey(kSettingsTreePath));
+  // The user's own tree, made after the first remove.
+  share.platform.registry.CreateKey(std::string(kSettingsTreePath) + "\\b14.0");
+  share.platform.registry.SetValue(std::string(kSettingsTreePath) + "\\b14.0",
+                                   RegistryValue{"owner", kRegString, "b"});
+  const RegistryTree own = share.platform.registry;
+  share.platform.AddFile("N:\\DIST\\base.bz2", "2222222222", FakePlatform::kNow + 1);
+  share.platform.Remove("N:\\DIST\\CONTENTS.LST");
+  share.Ship("base.bz2", '2', kBase);
+  ASSERT_EQ(0, share.Logon());
+  ASSERT_EQ(0, share.Remove());
+  EXPECT_TRUE(share.platform.registry == own);
+  EXPECT_NE(nullptr, share.platform.Find("C:\\PROFILE\\registry-before-install.1.reg.restored"));
 }
 
 // A restore stopped while its note was being written left the note empty
