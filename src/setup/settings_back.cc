@@ -189,8 +189,15 @@ SettingsOutcome PutSettingsBack(Platform& platform, const std::string& install_d
   // the tree as the copy holds it, nothing of this program's is there.
   const std::vector<std::string> entries = Entries(*current, lead);
   if (!under_way && entries != Entries(MountTableTree(install_dir), lead)) {
-    outcome.how = copy.empty() || entries == Entries(saved, lead) ? SettingsBack::kAsBefore
-                                                                  : SettingsBack::kChanged;
+    // The note of a restore that was stopped after its copies were renamed
+    // names a copy there is no more of: it goes.
+    if (held && held->rfind("pendrake restoring ", 0) == 0) platform.RemoveFile(note);
+    const bool as_before = entries == Entries(saved, lead);
+    // Put back already, by a run stopped before it renamed the copies it
+    // used: they are renamed now, so that a later remove uses the next
+    // install's.
+    if (!copy.empty() && as_before) RetireCopies(platform, dir, copies, lead);
+    outcome.how = copy.empty() || as_before ? SettingsBack::kAsBefore : SettingsBack::kChanged;
     return outcome;
   }
   outcome.unreadable = note;

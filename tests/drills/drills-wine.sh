@@ -324,6 +324,9 @@ crash_removing)
     reg import 'Z:'"${work//\//\\}"'\installed.reg' >/dev/null 2>&1 ||
       fail "the installed tree could not be imported"
     find "$WINEPREFIX/drive_c" -name 'registry-before-install*.restoring' -delete
+    # The copy a restore used and renamed is the install's copy again.
+    find "$WINEPREFIX/drive_c" -name 'registry-before-install*.reg.restored*' -print0 |
+      while IFS= read -r -d '' used; do mv "$used" "${used%.restored*}"; done
   }
   # state: what is left of the install, each file with its digest, and the
   # settings tree.
