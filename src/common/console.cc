@@ -9,7 +9,10 @@ Console::Console(Platform& platform)
   buffer_.reserve(kBufferSize);
 }
 
-void Console::WriteLine(const std::string& text) { Write(text + "\r\n"); }
+void Console::WriteLine(const std::string& text) {
+  last_line_ = text;
+  Write(text + "\r\n");
+}
 
 void Console::Write(const std::string& bytes) {
   if (is_console_) {

@@ -30,6 +30,8 @@ class Console {
   void WriteLine(const std::string& text);
   /// Writes out whatever is gathered in the buffer.
   void Flush();
+  /// The text of the line written last; empty before the first.
+  const std::string& LastLine() const { return last_line_; }
 
  private:
   void Write(const std::string& bytes);
@@ -37,6 +39,7 @@ class Console {
   Platform& platform_;
   bool is_console_;
   std::string buffer_;
+  std::string last_line_;
 };
 
 }  // namespace pendrake

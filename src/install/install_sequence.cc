@@ -9,6 +9,7 @@
 #include "archives/find_archives.h"
 #include "common/command_line.h"
 #include "common/console.h"
+#include "common/exit_status.h"
 #include "common/failure_report.h"
 #include "common/run_failure.h"
 #include "install/new_archives.h"
@@ -61,9 +62,9 @@ struct Run {
 
   Console& console;
   Platform& platform;
-  // The exit status when a step ends the run: not complete unless a step
-  // says otherwise.
-  int status = 1;
+  // The exit status when a step ends the run: refused before any change
+  // unless the step says otherwise.
+  int status = kStatusRefused;
   std::string ProgramDir;
   // The install directory as typed, which the lines show, and its one full
   // form, which every path and setting is made from.
@@ -97,7 +98,7 @@ bool ReadInstallDir(Run& run) {
   const std::vector<std::string> arguments = SplitArguments(run.platform.CommandLine());
   if (arguments.size() != 1) {
     ShowUsage(run.console, run.platform);
-    run.status = 0;
+    run.status = kStatusDone;
     return false;
   }
   run.InstallDir = arguments[0];
@@ -105,7 +106,11 @@ bool ReadInstallDir(Run& run) {
 }
 
 // One run at a time changes the machine.
-bool WaitForOtherRuns(Run& run) { return WaitForRunLock(run.console, run.platform); }
+bool WaitForOtherRuns(Run& run) {
+  if (WaitForRunLock(run.console, run.platform)) return true;
+  run.status = kStatusBusy;
+  return false;
+}
 
 // The archives to install, or why there are none.
 bool ListArchives(Run& run) {
@@ -122,7 +127,7 @@ bool ListArchives(Run& run) {
       return false;
     }
     run.console.WriteLine("Unable to find install files(*.bz2)!");
-    run.status = 0;
+    run.status = kStatusDone;
     return false;
   }
   for (const std::string& line : run.found.Said) run.console.WriteLine(line);
@@ -320,15 +325,17 @@ bool ReportEnd(Run& run) {
   if (run.expanded.size() != static_cast<std::size_t>(run.found.List.Count) ||
       !run.script_written || !run.all_copied || !run.all_removed) {
     run.console.WriteLine("Install Incomplete");
+    run.status = kStatusIncomplete;
     return false;
   }
   if (run.found.More) {
     run.console.WriteLine("More archives remain than one install takes.");
     run.console.WriteLine("Run install again to install them.");
+    run.status = kStatusMoreRemain;
     return false;
   }
   run.console.WriteLine("Install Complete");
-  run.status = 0;
+  run.status = kStatusDone;
   return true;
 }
 
@@ -361,6 +368,8 @@ int InstallSequence(Console& console, Platform& platform) {
 
 }  // namespace
 
-int RunInstall(Platform& platform) { return RunReportingFailures(platform, InstallSequence); }
+int RunInstall(Platform& platform) {
+  return RunReportingFailures(platform, "install", InstallSequence);
+}
 
 }  // namespace pendrake

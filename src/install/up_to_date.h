@@ -14,8 +14,8 @@ namespace pendrake {
 /// only the current user's mount table may be missing, and it is written
 /// as a full run writes it, the user's old tree saved first. Nothing else
 /// is touched but what a killed run recorded (RunRecord). Returns the
-/// exit status: 0, or 1, with nothing changed, when the record cannot be
-/// kept or the old tree could not be saved.
+/// exit status: done, or refused, with nothing changed, when the record
+/// cannot be kept or the old tree could not be saved.
 int EndInstalledAlready(Console& console, Platform& platform, const std::string& InstallDir,
                         const std::string& full_dir);
 

@@ -41,6 +41,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -176,6 +177,35 @@ enum class RunLock {
   /// The system could not make the lock; the run goes on without it.
   kFailed,
 };
+
+/// A moment as a calendar gives it, in UTC (SYSTEMTIME).
+struct UtcTime {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+/// How an append to a shared file ended.
+enum class SharedAppend {
+  kAppended,
+  /// Others held the file for the whole wait.
+  kBusy,
+  /// What is there is not a file to append to (a directory, a device), or
+  /// the bytes already there are not ones to append after.
+  kRefused,
+  /// The file could not be opened, read or written.
+  kFailed,
+};
+
+/// What to append to a shared file, given the first bytes it holds (at
+/// most kSharedHeadBytes; none when it is empty) and whether it ends a line
+/// (or is empty); nothing to append nothing.
+using ComposeAppend =
+    std::function<std::optional<std::string>(const std::string& head, bool at_line_start)>;
+inline constexpr std::size_t kSharedHeadBytes = 256;
 
 class Platform {
  public:
@@ -324,6 +354,30 @@ class Platform {
   /// The run's record, in which every file put in place is noted before it
   /// is made; it records only while a RunRecord has begun it.
   PlacementRecord& Record();
+
+  // The run's line in a shared log.
+
+  /// The time now, in UTC (GetSystemTime).
+  virtual UtcTime NowUtc() = 0;
+  /// The value of the environment variable `name`
+  /// (GetEnvironmentVariableA); nothing when it is not set.
+  virtual std::optional<std::string> EnvironmentValue(const std::string& name) = 0;
+  /// The computer's name (GetComputerNameA); empty when the system gives
+  /// none.
+  virtual std::string ComputerName() = 0;
+  /// The name the user logged on with (GetUserNameA); empty when nobody
+  /// logged on.
+  virtual std::string UserName() = 0;
+  /// Appends to the file `path`, made when missing, that other processes,
+  /// also on other machines over a network, append to as well: each append
+  /// holds a byte-range lock that all of them take (LockFile; on POSIX an
+  /// fcntl lock on the same byte, which Wine takes too), waiting for it at
+  /// most `wait_milliseconds`, so that no two appends mix or overwrite each
+  /// other. Under the lock `compose` says what to append after what the
+  /// file holds; the bytes go in one write at the end and on disk before
+  /// the lock goes.
+  virtual SharedAppend AppendShared(const std::string& path, std::uint32_t wait_milliseconds,
+                                    const ComposeAppend& compose) = 0;
 
   // Registry.
 

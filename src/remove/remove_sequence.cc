@@ -10,6 +10,7 @@
 #include "archives/contents_list.h"
 #include "common/command_line.h"
 #include "common/console.h"
+#include "common/exit_status.h"
 #include "common/run_failure.h"
 #include "platform/paths.h"
 #include "setup/environment_script.h"
@@ -49,7 +50,9 @@ struct Run {
 
   Console& console;
   Platform& platform;
-  int status = 1;
+  // The exit status when a step ends the run: refused before any change
+  // unless the step says otherwise.
+  int status = kStatusRefused;
   std::string ProgramDir;
   std::string InstallDir;
   std::string full_dir;
@@ -78,7 +81,7 @@ bool ReadInstallDir(Run& run) {
   const std::vector<std::string> arguments = SplitArguments(run.platform.CommandLine());
   if (arguments.size() != 1) {
     ShowUsage(run.console, run.platform);
-    run.status = 0;
+    run.status = kStatusDone;
     return false;
   }
   run.InstallDir = arguments[0];
@@ -98,7 +101,11 @@ bool CheckInstallDir(Run& run) {
 }
 
 // One run at a time, install or remove.
-bool WaitForOtherRuns(Run& run) { return WaitForRunLock(run.console, run.platform); }
+bool WaitForOtherRuns(Run& run) {
+  if (WaitForRunLock(run.console, run.platform)) return true;
+  run.status = kStatusBusy;
+  return false;
+}
 
 // A file that install wrote, removed while `ours` finds it as install put
 // it there: anything else at its name is the user's. A read-only one its
@@ -265,6 +272,7 @@ bool ReportEnd(Run& run) {
   if (!run.all_removed || !run.settings_done) {
     run.console.WriteLine("Remove Incomplete: run remove again once no program runs from " +
                           run.InstallDir + ".");
+    run.status = kStatusIncomplete;
     return false;
   }
   if (run.left_count > 0) {
@@ -275,7 +283,7 @@ bool ReportEnd(Run& run) {
   } else {
     run.console.WriteLine("pendrake is removed from " + run.InstallDir + ".");
   }
-  run.status = 0;
+  run.status = kStatusDone;
   return true;
 }
 
@@ -299,6 +307,8 @@ int RemoveSequence(Console& console, Platform& platform) {
 
 }  // namespace
 
-int RunRemove(Platform& platform) { return RunReportingFailures(platform, RemoveSequence); }
+int RunRemove(Platform& platform) {
+  return RunReportingFailures(platform, "remove", RemoveSequence);
+}
 
 }  // namespace pendrake

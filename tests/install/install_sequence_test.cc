@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 
+#include "common/exit_status.h"
 #include "platform/failure.h"
 #include "support/fake_platform.h"
 #include "support/registry_text.h"
@@ -204,7 +205,7 @@ TEST_F(InstallSequenceTest, AnArchiveThatFailsKeepsItsNameAndTheRunEndsIncomplet
     if (command_line.find("base.bz2") != std::string::npos) return ProcessResult{true, 2};
     return expand(application, command_line);
   };
-  EXPECT_EQ(1, RunInstall(platform_));
+  EXPECT_EQ(kStatusIncomplete, RunInstall(platform_));
   EXPECT_TRUE(Exists("C:\\DIST\\base.bz2"));
   EXPECT_FALSE(Exists("C:\\DIST\\base.bz2.installed"));
   EXPECT_TRUE(Exists("C:\\DIST\\extra.bz2.installed"));
@@ -221,7 +222,7 @@ TEST_F(InstallSequenceTest, AnArchiveThatFailsKeepsItsNameAndTheRunEndsIncomplet
 
 TEST_F(InstallSequenceTest, AToolThatCannotStartLeavesTheArchiveForTheNextRun) {
   platform_.Fail(Op::kRunAndWait);
-  EXPECT_EQ(1, RunInstall(platform_));
+  EXPECT_EQ(kStatusIncomplete, RunInstall(platform_));
   EXPECT_EQ(0, MarkCount(platform_));
   EXPECT_EQ(2, platform_.CallCount(Op::kRunAndWait));
 }
@@ -277,7 +278,7 @@ TEST_F(InstallSequenceTest, AnArchiveThatCannotBeMarkedIsInstalledAllTheSame) {
 // there.
 TEST_F(InstallSequenceTest, ASetenvThatCannotBeWrittenIsNamedAndTheRunIsIncomplete) {
   platform_.Fail(Op::kWriteNew, 2);  // the first is the registry's copy
-  EXPECT_EQ(1, RunInstall(platform_));
+  EXPECT_EQ(kStatusIncomplete, RunInstall(platform_));
   const std::string transcript = platform_.Transcript();
   EXPECT_NE(std::string::npos, transcript.find("Creating SETENV.BAT...\r\n"
                                                "Unable to create SETENV.BAT\r\n"
@@ -342,7 +343,7 @@ TEST(InstallSequenceRefusalTest, AMissingFileIsNamedAndNothingChanges) {
     platform.registry.CreateKey("Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0");
     const RegistryTree registry_before = platform.registry;
     c.arrange(platform);
-    EXPECT_EQ(1, RunInstall(platform)) << c.name;
+    EXPECT_EQ(kStatusRefused, RunInstall(platform)) << c.name;
     std::string expected = std::string(kBanner) +
                            "Found the following archives:\r\n"
                            "  base.bz2\r\n"
@@ -374,7 +375,7 @@ TEST(InstallSequenceRefusalTest, AnArchiveThatIsADirectoryIsNamedAsOne) {
   platform.AddFile("C:\\DIST\\base.bz2");
   platform.AddDirectory("C:\\DIST\\old.bz2");
   platform.AddInstallFiles();
-  EXPECT_EQ(1, RunInstall(platform));
+  EXPECT_EQ(kStatusRefused, RunInstall(platform));
   EXPECT_TRUE(EndsWith(platform.Transcript(),
                        "Found the following archives:\r\n  base.bz2\r\n  old.bz2\r\n\r\n"
                        "old.bz2 is a directory, not a file\r\n"
@@ -410,7 +411,7 @@ TEST(InstallSequenceRefusalTest, AnInstallDirectoryFormThatCannotWorkIsRefused) 
     platform.AddFile("C:\\DIST\\base.bz2");
     platform.AddInstallFiles();
     platform.command_line = "install \"" + typed + "\"";
-    EXPECT_EQ(1, RunInstall(platform)) << typed;
+    EXPECT_EQ(kStatusRefused, RunInstall(platform)) << typed;
     EXPECT_TRUE(
         EndsWith(platform.Transcript(), "\r\n\r\nUnable to install to " + typed +
                                             ": name the directory plainly, such as C:\\TOOLS\r\n"
@@ -442,7 +443,7 @@ TEST(InstallSequenceRefusalTest, AnInstallDirectoryThatCannotBeMadeChangesNothin
     platform.AddInstallFiles();
     c.arrange(platform);
     platform.command_line = std::string("install ") + c.install_dir;
-    EXPECT_EQ(1, RunInstall(platform)) << c.install_dir;
+    EXPECT_EQ(kStatusRefused, RunInstall(platform)) << c.install_dir;
     EXPECT_TRUE(EndsWith(platform.Transcript(), std::string("Creating ") + c.install_dir +
                                                     " directory...\r\n"
                                                     "Unable to create " +
@@ -514,7 +515,7 @@ TEST_F(InstallSequenceTest, ARegistryThatCannotBeReadIsNamedAndNothingChanges) {
   platform_.registry.CreateKey("Software\\Cygnus Solutions\\CYGWIN.DLL setup\\b15.0");
   const std::string before = Regedit4Text(platform_.registry);
   platform_.Fail(Op::kRegListValues);
-  EXPECT_EQ(1, RunInstall(platform_));
+  EXPECT_EQ(kStatusRefused, RunInstall(platform_));
   EXPECT_TRUE(EndsWith(platform_.Transcript(),
                        "Creating Registry Entries...\r\n"
                        "Unable to read the registry entries from HKEY_CURRENT_USER\r\n"
@@ -620,7 +621,7 @@ TEST_F(InstallSequenceTest, ACopyInUseIsKeptWhenNewerAndNamedWhenOlder) {
   platform.AddFile("C:\\TOOLS\\pendrake\\bin\\cygwinb19.dll", "an older DLL",
                    FakePlatform::kNow - 1);
   platform.SetInUse("C:\\TOOLS\\pendrake\\bin\\cygwinb19.dll");
-  EXPECT_EQ(1, RunInstall(platform));
+  EXPECT_EQ(kStatusIncomplete, RunInstall(platform));
   EXPECT_TRUE(EndsWith(platform.Transcript(),
                        "cygwinb19.dll is in use: close the programs that use it and run install "
                        "again.\r\nInstall Incomplete\r\n"))
@@ -666,7 +667,7 @@ TEST(InstallSequenceDoubleByteTest, LettersEndingInTheBackslashByteStayWhole) {
 TEST_F(InstallSequenceTest, InstallFilesThatCannotBeCopiedMakeTheRunIncomplete) {
   platform_.Fail(Op::kCopyNew, 2);
   platform_.Fail(Op::kCopyNew, 4);
-  EXPECT_EQ(1, RunInstall(platform_));
+  EXPECT_EQ(kStatusIncomplete, RunInstall(platform_));
   const std::string transcript = platform_.Transcript();
   const std::string ending =
       "Copying install files to C:\\TOOLS\r\n"
@@ -681,7 +682,7 @@ TEST_F(InstallSequenceTest, InstallFilesThatCannotBeCopiedMakeTheRunIncomplete) 
 
 TEST_F(InstallSequenceTest, WithoutTheToolsBinDirectoryNothingIsInPlace) {
   platform_.run = [](const std::string&, const std::string&) { return ProcessResult{true, 0}; };
-  EXPECT_EQ(1, RunInstall(platform_));
+  EXPECT_EQ(kStatusIncomplete, RunInstall(platform_));
   const std::string transcript = platform_.Transcript();
   EXPECT_NE(std::string::npos, transcript.find("Unable to copy install.exe\r\n"
                                                "Unable to copy tar.exe\r\n"

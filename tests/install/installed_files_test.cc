@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_status.h"
 #include "install/install_sequence.h"
 #include "support/fake_platform.h"
 #include "support/share.h"
@@ -178,7 +179,7 @@ TEST(InstalledFilesTest, AnOldFileInUseLeavesTheRunOneRerunFromDone) {
   ASSERT_EQ(0, share.Logon());
   share.platform.SetInUse("C:\\TOOLS\\pendrake\\bin\\old.exe");
   share.Ship("base.bz2", '2', {{"pendrake", -1}, {"pendrake/bin", -1}, {"pendrake/bin/ls.exe", 4}});
-  EXPECT_EQ(1, share.Logon());
+  EXPECT_EQ(kStatusIncomplete, share.Logon());
   const std::string transcript = share.platform.Transcript();
   EXPECT_TRUE(EndsWith(transcript,
                        "Unable to remove C:\\TOOLS\\pendrake\\bin\\old.exe\r\n"
@@ -269,7 +270,7 @@ TEST(InstalledFilesTest, AFileTheUserChangedIsKeptBesideBeforeTheArchiveGoesOver
     const int status = share.Logon();
     const std::string transcript = share.platform.Transcript();
     if (!c.installed) {
-      EXPECT_EQ(1, status);
+      EXPECT_EQ(kStatusIncomplete, status);
       EXPECT_NE(std::string::npos,
                 transcript.find("Installing : base.bz2\r\nUnable to keep your change to " + tool +
                                 "; base.bz2 is not installed.\r\n"))

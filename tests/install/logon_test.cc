@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_status.h"
 #include "install/install_sequence.h"
 #include "setup/installed_archives.h"
 #include "support/fake_platform.h"
@@ -125,7 +126,7 @@ TEST(LogonTest, ALogonWithNothingNewTidiesWhatAKilledRunRecorded) {
   // A pendrake.~pr that is no record of ours stops the run, as it stops a
   // full one.
   machine.platform.AddFile("C:\\TOOLS\\pendrake.~pr", "the user's own");
-  EXPECT_EQ(1, machine.Logon());
+  EXPECT_EQ(kStatusRefused, machine.Logon());
   EXPECT_TRUE(EndsWith(machine.platform.Transcript(),
                        "Unable to keep a record of the install in C:\\TOOLS\r\n"
                        "Nothing was changed.\r\n"));
@@ -230,7 +231,7 @@ TEST(LogonTest, AnUnusableFormIsRefusedAlsoWithNothingNew) {
     ASSERT_EQ(0, machine.Logon());
     const std::string before = Regedit4Text(machine.platform.registry);
     machine.platform.command_line = std::string("install \"") + typed + "\"";
-    EXPECT_EQ(1, machine.Logon()) << typed;
+    EXPECT_EQ(kStatusRefused, machine.Logon()) << typed;
     EXPECT_EQ(std::string(kBanner) + "Unable to install to " + typed +
                   ": name the directory plainly, such as C:\\TOOLS\r\nNothing was changed.\r\n",
               machine.platform.Transcript())
@@ -247,7 +248,7 @@ TEST(LogonTest, ASecondUserWhoseTreeCannotBeSavedKeepsIt) {
   machine.platform.registry = RegistryTree();
   machine.platform.registry.CreateKey("Software\\Cygnus Solutions\\CYGWIN.DLL setup\\old");
   machine.platform.registry_copies_dir = "C:\\GONE";
-  EXPECT_EQ(1, machine.Logon());
+  EXPECT_EQ(kStatusRefused, machine.Logon());
   EXPECT_TRUE(EndsWith(machine.platform.Transcript(), "Nothing was changed.\r\n"));
   EXPECT_TRUE(
       machine.platform.registry.HasKey("Software\\Cygnus Solutions\\CYGWIN.DLL setup\\old"));
@@ -260,7 +261,7 @@ TEST(LogonTest, ArchivesBeyondElevenAreInstalledByTheNextRun) {
     std::vector<std::string> archives;
     for (int i = 10; i < 24; ++i) archives.push_back("part" + std::to_string(i) + ".bz2");
     Machine machine(dir, archives);
-    EXPECT_EQ(1, machine.Logon()) << dir;
+    EXPECT_EQ(kStatusMoreRemain, machine.Logon()) << dir;
     EXPECT_EQ(std::vector<std::string>(archives.begin(), archives.begin() + 11), machine.expanded)
         << dir;
     EXPECT_TRUE(EndsWith(machine.platform.Transcript(),
@@ -415,7 +416,7 @@ TEST(LogonTest, AListedArchiveIsKnownByItsDigest) {
 TEST(LogonTest, AnIncompleteRunNotesOnlyWhatItInstalledWhole) {
   Machine machine("N:\\DIST", {"base.bz2", "extra.bz2"});
   machine.platform.Fail(Op::kCopyNew);
-  EXPECT_EQ(1, machine.Logon());
+  EXPECT_EQ(kStatusIncomplete, machine.Logon());
   EXPECT_EQ(nullptr, machine.platform.Find(kNote));
   Machine failing("N:\\DIST", {"base.bz2", "extra.bz2"});
   auto expand = failing.platform.run;
@@ -424,7 +425,7 @@ TEST(LogonTest, AnIncompleteRunNotesOnlyWhatItInstalledWhole) {
     if (command_line.find("extra.bz2") != std::string::npos) result.exit_status = 2;
     return result;
   };
-  EXPECT_EQ(1, failing.Logon());
+  EXPECT_EQ(kStatusIncomplete, failing.Logon());
   failing.platform.run = expand;
   EXPECT_EQ(0, failing.Logon());
   EXPECT_EQ(std::vector<std::string>{"extra.bz2"}, failing.expanded);
@@ -436,7 +437,7 @@ TEST(LogonTest, ARunThatDoesNotEndIsWaitedForAtMostFiveMinutes) {
   Machine machine("N:\\DIST", {"base.bz2"});
   machine.platform.run_lock_busy = true;
   machine.platform.run_lock_hung = true;
-  EXPECT_EQ(1, machine.Logon());
+  EXPECT_EQ(kStatusBusy, machine.Logon());
   EXPECT_EQ(std::string(kBanner) +
                 "Waiting for another install to finish...\r\n"
                 "Another install has not finished after 5 minutes.\r\n"

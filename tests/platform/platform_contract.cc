@@ -447,6 +447,61 @@ TEST_P(PlatformContract, RemoveFileOfAFileHeldByAProgramTakesItWholeOrNotAtAll) 
             world().ReadFile("ls.exe"));
 }
 
+TEST_P(PlatformContract, AppendSharedComposesFromWhatTheFileHolds) {
+  std::vector<std::string> seen;
+  const auto append = [&](const std::optional<std::string>& text) {
+    return platform().AppendShared("runs.log", 0, [&](const std::string& head, bool at_line_start) {
+      seen.push_back(head + (at_line_start ? "|start" : "|within"));
+      return text;
+    });
+  };
+  EXPECT_EQ(SharedAppend::kAppended, append("first\r\n"));
+  EXPECT_EQ(SharedAppend::kAppended, append("second"));
+  EXPECT_EQ(SharedAppend::kRefused, append(std::nullopt));
+  EXPECT_EQ((std::vector<std::string>{"|start", "first\r\n|start", "first\r\nsecond|within"}),
+            seen);
+  EXPECT_EQ("first\r\nsecond", world().ReadFile("runs.log"));
+  // Only the first bytes are read.
+  world().MakeFile("long.log", std::string(kSharedHeadBytes, 'a') + "b\n");
+  EXPECT_EQ(
+      SharedAppend::kAppended,
+      platform().AppendShared("long.log", 0, [&](const std::string& head, bool at_line_start) {
+        EXPECT_EQ(std::string(kSharedHeadBytes, 'a'), head);
+        EXPECT_TRUE(at_line_start);
+        return std::optional<std::string>("c");
+      }));
+  EXPECT_EQ(std::string(kSharedHeadBytes, 'a') + "b\nc", world().ReadFile("long.log"));
+}
+
+TEST_P(PlatformContract, AppendSharedLeavesWhatItCannotAppendTo) {
+  world().MakeDirectory("dir.log");
+  bool composed = false;
+  const ComposeAppend compose = [&](const std::string&, bool) {
+    composed = true;
+    return std::optional<std::string>("line\r\n");
+  };
+  EXPECT_NE(SharedAppend::kAppended, platform().AppendShared("dir.log", 0, compose));
+  EXPECT_TRUE(world().IsDirectory("dir.log"));
+  EXPECT_NE(SharedAppend::kAppended, platform().AppendShared("missing\\runs.log", 0, compose));
+  EXPECT_FALSE(world().Exists("missing"));
+  EXPECT_FALSE(composed);
+}
+
+// Another machine's append holds the lock: this one waits its bound, then
+// gives up without reading or writing a byte.
+TEST_P(PlatformContract, AppendSharedWaitsForAnotherAppendAtMostItsBound) {
+  world().MakeFile("runs.log", "kept\r\n");
+  world().HoldAppendLock("runs.log");
+  bool composed = false;
+  EXPECT_EQ(SharedAppend::kBusy,
+            platform().AppendShared("runs.log", 120, [&](const std::string&, bool) {
+              composed = true;
+              return std::optional<std::string>("line\r\n");
+            }));
+  EXPECT_FALSE(composed);
+  EXPECT_EQ("kept\r\n", world().ReadFile("runs.log"));
+}
+
 TEST_P(PlatformContract, RemoveEmptyDirectoryTakesOnlyAnEmptyDirectory) {
   world().MakeDirectory("empty");
   world().MakeDirectory("full");

@@ -42,6 +42,10 @@ class PlatformWorld {
   /// Holds the file open as a running program holds its DLL, sharing no
   /// deletion, until the world ends.
   virtual void HoldOpen(const std::string& name) = 0;
+  /// Holds the lock that appends to the shared file `name` take
+  /// (Platform::AppendShared), as a run on another machine would, until
+  /// the world ends.
+  virtual void HoldAppendLock(const std::string& name) = 0;
   virtual void SetWriteTime(const std::string& name, const LocalTime& time) = 0;
   /// A file's contents; nothing when there is no file of that name.
   virtual std::optional<std::string> ReadFile(const std::string& name) = 0;

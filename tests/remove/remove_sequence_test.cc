@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_status.h"
 #include "setup/mount_table.h"
 #include "support/fake_platform.h"
 #include "support/share.h"
@@ -183,7 +184,7 @@ TEST(RemoveTest, ARestoreNoteCutShortIsTakenForOurs) {
   share.Ship("base.bz2", '1', kBase);
   ASSERT_EQ(0, share.Logon());
   share.platform.AddFile(kRestoring, "the user's own");
-  EXPECT_EQ(1, share.Remove());
+  EXPECT_EQ(kStatusIncomplete, share.Remove());
   EXPECT_TRUE(share.platform.registry.HasKey(kSettingsTreePath));
   EXPECT_EQ("the user's own", share.platform.FileContents(kRestoring));
 }
@@ -221,7 +222,7 @@ TEST(RemoveTest, AToolInUseLeavesTheRunOneRerunFromDone) {
   share.Ship("base.bz2", '1', kBase);
   ASSERT_EQ(0, share.Logon());
   share.platform.SetInUse("C:\\TOOLS\\pendrake\\bin\\ls.exe");
-  EXPECT_EQ(1, share.Remove());
+  EXPECT_EQ(kStatusIncomplete, share.Remove());
   const std::string transcript = share.platform.Transcript();
   EXPECT_NE(std::string::npos,
             transcript.find("Unable to remove C:\\TOOLS\\pendrake\\bin\\ls.exe\r\n"))

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/console.h"
+#include "common/exit_status.h"
 #include "install/install_sequence.h"
 #include "platform/regedit4.h"
 #include "setup/mount_table.h"
@@ -231,7 +232,7 @@ TEST(RegistryBackupTest, ATreeThatCannotBeSavedStaysAndTheRunEnds) {
     c.fault(platform);
     const std::string before = Regedit4Text(platform.registry);
 
-    EXPECT_EQ(1, RunInstall(platform));
+    EXPECT_EQ(kStatusRefused, RunInstall(platform));
     EXPECT_TRUE(EndsWith(platform.Transcript(), "Creating Registry Entries...\r\n" + c.line +
                                                     "\r\nNothing was changed.\r\n"))
         << platform.Transcript();

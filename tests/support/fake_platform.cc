@@ -216,6 +216,8 @@ const char* OpName(Op op) {
       return "RemoveDirectory";
     case Op::kAppendDurably:
       return "AppendDurably";
+    case Op::kAppendShared:
+      return "AppendShared";
     case Op::kReadWhole:
       return "ReadWhole";
     case Op::kReadPieces:
@@ -852,6 +854,41 @@ std::optional<std::uint32_t> FakePlatform::OpenedFileDate(const std::string& pat
   if (entry == nullptr || entry->directory) return std::nullopt;  // no handle to a directory
   if (entry->in_use) return std::nullopt;  // held with no sharing: it cannot be opened
   return entry->date;
+}
+
+UtcTime FakePlatform::NowUtc() { return now_utc; }
+
+std::optional<std::string> FakePlatform::EnvironmentValue(const std::string& name) {
+  const auto found = environment.find(name);
+  if (found == environment.end()) return std::nullopt;
+  return found->second;
+}
+
+std::string FakePlatform::ComputerName() { return computer_name; }
+std::string FakePlatform::UserName() { return user_name; }
+
+// As Windows appends: a file is made when missing where its parent is, a
+// directory or a read-only file cannot be written, and a file held by
+// another machine's append is waited for in vain.
+SharedAppend FakePlatform::AppendShared(const std::string& path, std::uint32_t /*wait*/,
+                                        const ComposeAppend& compose) {
+  if (Record(Op::kAppendShared, path)) return SharedAppend::kFailed;
+  const std::string full = Resolve(path);
+  if (held_shared_files.count(full) != 0) return SharedAppend::kBusy;
+  const FakeEntry* entry = Find(full);
+  if (entry == nullptr) {
+    if (!ParentIsDirectory(full) || !FitsPathLimit(full)) return SharedAppend::kFailed;
+    entries_[Upper(lead_bytes, full)] = FakeEntry{full, false, "", false, kNow};
+    entries_[Upper(lead_bytes, full)].made = ++made_;
+    entry = Find(full);
+  }
+  if (entry->directory || entry->read_only || entry->in_use) return SharedAppend::kFailed;
+  std::string& contents = entries_[Upper(lead_bytes, full)].contents;
+  const std::optional<std::string> text =
+      compose(contents.substr(0, kSharedHeadBytes), contents.empty() || contents.back() == '\n');
+  if (!text) return SharedAppend::kRefused;
+  contents += *text;
+  return SharedAppend::kAppended;
 }
 
 LeadBytes FakePlatform::Cp932LeadBytes() {

@@ -60,6 +60,7 @@ enum class Op {
   kRegFlush,
   kRegClose,
   kRunAndWait,
+  kAppendShared,
 };
 
 /// The operation's name as the call log shows it.
@@ -212,6 +213,15 @@ class FakePlatform : public Platform {
   std::function<bool(const std::string& from, const std::string& to)> refuse_rename =
       [](const std::string&, const std::string&) { return false; };
 
+  /// The clock, in UTC; the environment; who runs the program.
+  UtcTime now_utc{2026, 12, 14, 9, 5, 7};
+  std::map<std::string, std::string> environment;
+  std::string computer_name = "PC1";
+  std::string user_name = "ann";
+  /// Shared files whose append lock another machine holds for longer than
+  /// any wait: an append to one answers kBusy.
+  std::set<std::string> held_shared_files;
+
   /// Key creation at or below this registry key is refused, as an access
   /// check refuses it on Windows.
   std::set<std::string> refused_keys;
@@ -265,6 +275,12 @@ class FakePlatform : public Platform {
   std::optional<FoundEntry> FindEntry(const std::string& path) override;
   std::optional<std::uint32_t> OpenedFileDate(const std::string& path) override;
   bool SameDirectory(const std::string& a, const std::string& b) override;
+  UtcTime NowUtc() override;
+  std::optional<std::string> EnvironmentValue(const std::string& name) override;
+  std::string ComputerName() override;
+  std::string UserName() override;
+  SharedAppend AppendShared(const std::string& path, std::uint32_t wait_milliseconds,
+                            const ComposeAppend& compose) override;
   std::unique_ptr<Registry> OpenRegistry() override;
   ProcessResult RunAndWait(const std::string& application,
                            const std::string& command_line) override;

@@ -26,6 +26,9 @@ class FakeWorld : public PlatformWorld {
   }
   void MakeDirectory(const std::string& name) override { fake_.AddDirectory(name); }
   void HoldOpen(const std::string& name) override { fake_.SetInUse(name); }
+  void HoldAppendLock(const std::string& name) override {
+    fake_.held_shared_files.insert(Root() + name);
+  }
   void MakeReadOnly(const std::string& name) override { fake_.SetReadOnly(name); }
   void SetWriteTime(const std::string& name, const LocalTime& t) override {
     if (t.year < 1980) {

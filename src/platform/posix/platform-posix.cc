@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -93,6 +96,11 @@ bool ReadByte(char* c) {
     return got == 1;
   }
 }
+
+// The byte of a shared file that each append locks, as the Windows program
+// locks it, and how often a locked one is tried again.
+constexpr off_t kSharedLockOffset = 0x7FFFFFF0;
+constexpr std::uint32_t kSharedRetryMilliseconds = 50;
 
 class PosixPlatform : public Platform {
  public:
@@ -276,6 +284,78 @@ class PosixPlatform : public Platform {
     struct stat info {};
     if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return DosDateTime(info.st_mtime);
+  }
+
+  UtcTime NowUtc() override {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    if (gmtime_r(&now, &utc) == nullptr) return {};
+    return {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec};
+  }
+
+  std::optional<std::string> EnvironmentValue(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+
+  std::string ComputerName() override {
+    char host[256] = {};
+    return gethostname(host, sizeof host - 1) == 0 ? host : "";
+  }
+
+  // The login name of the process's user; their number when it has none.
+  std::string UserName() override {
+    std::string name = "uid" + std::to_string(getuid());
+    std::vector<char> buffer(4096);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_name != nullptr) {
+      name = found->pw_name;
+    }
+    return name;
+  }
+
+  // The same byte as the Windows program locks, with an fcntl lock: Wine
+  // takes such a lock for a Windows program's LockFile, so that the
+  // programs of both kinds, on any machine that shares the file, append in
+  // turn. fcntl has no timed wait: the lock is tried again.
+  SharedAppend AppendShared(const std::string& path, std::uint32_t wait_milliseconds,
+                            const ComposeAppend& compose) override {
+    FileDescriptor fd(open(NativePath(path).c_str(),
+                           O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!fd.valid()) return SharedAppend::kFailed;
+    struct stat status {};
+    if (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return SharedAppend::kRefused;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kSharedLockOffset;
+    lock.l_len = 1;
+    for (std::uint32_t waited = 0; fcntl(fd.get(), F_SETLK, &lock) != 0;
+         waited += kSharedRetryMilliseconds) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EACCES) return SharedAppend::kFailed;
+      if (waited >= wait_milliseconds) return SharedAppend::kBusy;
+      const timespec pause{0, static_cast<long>(kSharedRetryMilliseconds) * 1000000};
+      nanosleep(&pause, nullptr);
+    }
+    // Unlocked when the descriptor closes.
+    if (fstat(fd.get(), &status) != 0) return SharedAppend::kFailed;
+    const auto size = static_cast<std::size_t>(status.st_size);
+    std::string head(std::min(size, kSharedHeadBytes), '\0');
+    char last = '\n';
+    if (pread(fd.get(), head.data(), head.size(), 0) != static_cast<ssize_t>(head.size()) ||
+        (size > 0 && pread(fd.get(), &last, 1, status.st_size - 1) != 1)) {
+      return SharedAppend::kFailed;
+    }
+    const std::optional<std::string> text = compose(head, last == '\n');
+    if (!text) return SharedAppend::kRefused;
+    if (!WriteAll(fd.get(), text->data(), text->size()) || fsync(fd.get()) != 0) {
+      return SharedAppend::kFailed;
+    }
+    return fd.Close() ? SharedAppend::kAppended : SharedAppend::kFailed;
   }
 
   std::unique_ptr<Registry> OpenRegistry() override {

@@ -355,6 +355,11 @@ LeadBytes ReadLeadBytes() {
   return lead;
 }
 
+// The byte of a shared file that each append locks, and how often a
+// locked one is tried again.
+constexpr DWORD kSharedLockOffset = 0x7FFFFFF0;
+constexpr std::uint32_t kSharedRetryMilliseconds = 50;
+
 class Win32Platform : public Platform {
  public:
   Win32Platform() : Platform(std::make_unique<Win32Files>(lead_)) {}
@@ -525,6 +530,80 @@ class Win32Platform : public Platform {
     CloseHandle(file);
     if (!dated) return std::nullopt;
     return DosDateTime(written);
+  }
+
+  UtcTime NowUtc() override {
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+  }
+
+  std::optional<std::string> EnvironmentValue(const std::string& name) override {
+    std::string value(256, '\0');
+    DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(), 256);
+    if (length >= 256) {
+      value.resize(length);
+      length = GetEnvironmentVariableA(name.c_str(), value.data(), length);
+    }
+    if (length == 0 || length >= value.size()) return std::nullopt;
+    value.resize(length);
+    return value;
+  }
+
+  std::string ComputerName() override { return ComputerNameOf(); }
+  std::string UserName() override { return LogonName(); }
+
+  // Every process takes the lock on the one byte kSharedLockOffset, far
+  // beyond what the file holds, so that nobody is kept from reading it;
+  // Windows 95 has no LockFileEx to wait with, so the lock is tried again.
+  // A file that another program holds without write sharing is waited for
+  // as well.
+  SharedAppend AppendShared(const std::string& path, std::uint32_t wait_milliseconds,
+                            const ComposeAppend& compose) override {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (std::uint32_t waited = 0;; waited += kSharedRetryMilliseconds) {
+      if (file == INVALID_HANDLE_VALUE) {
+        file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      }
+      if (file != INVALID_HANDLE_VALUE && LockFile(file, kSharedLockOffset, 0, 1, 0) != 0) break;
+      const DWORD error = GetLastError();
+      if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        return SharedAppend::kFailed;
+      }
+      if (waited >= wait_milliseconds) {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        return SharedAppend::kBusy;
+      }
+      Sleep(kSharedRetryMilliseconds);
+    }
+    SharedAppend outcome = SharedAppend::kRefused;
+    DWORD size = 0;
+    if (GetFileType(file) == FILE_TYPE_DISK &&
+        (size = GetFileSize(file, nullptr)) < kSharedLockOffset) {
+      std::string head(std::min<std::size_t>(size, kSharedHeadBytes), '\0');
+      char last = '\n';
+      DWORD got = 0;
+      outcome = SharedAppend::kFailed;
+      if (ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &got, nullptr) != 0 &&
+          got == head.size() &&
+          (size == 0 || (SetFilePointer(file, static_cast<LONG>(size - 1), nullptr, FILE_BEGIN) !=
+                             INVALID_SET_FILE_POINTER &&
+                         ReadFile(file, &last, 1, &got, nullptr) != 0 && got == 1))) {
+        const std::optional<std::string> text = compose(head, last == '\n');
+        if (!text) {
+          outcome = SharedAppend::kRefused;
+        } else if (SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+                   WriteAll(file, *text) && FlushFileBuffers(file) != 0) {
+          outcome = SharedAppend::kAppended;
+        }
+      }
+    }
+    UnlockFile(file, kSharedLockOffset, 0, 1, 0);
+    CloseHandle(file);
+    return outcome;
   }
 
   std::unique_ptr<Registry> OpenRegistry() override { return OpenWin32Registry(); }

@@ -274,9 +274,7 @@ class Win32Registry : public Registry {
   }
 
   std::vector<std::string> Owner() override {
-    char computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
-    DWORD size = sizeof computer;
-    const std::string machine = GetComputerNameA(computer, &size) != 0 ? computer : "";
+    const std::string machine = ComputerNameOf();
     std::string user = IsNt() ? UserSid() : std::string();
     if (user.empty()) user = LogonName();
     if (user.empty()) return {};
@@ -366,13 +364,6 @@ class Win32Registry : public Registry {
     return read != 0 ? std::string(dir) : std::string();
   }
 
-  // The logon name (GetUserNameA); empty when nobody logged on.
-  static std::string LogonName() {
-    char name[257] = {};
-    DWORD size = sizeof name;
-    return GetUserNameA(name, &size) != 0 ? name : "";
-  }
-
   // The security identifier of the process's user in its text form
   // ("S-1-5-21-..."), from its documented layout: revision, count of
   // subauthorities, a 48-bit authority most significant byte first, then
@@ -417,6 +408,18 @@ class Win32Registry : public Registry {
 };
 
 }  // namespace
+
+std::string ComputerNameOf() {
+  char computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = sizeof computer;
+  return GetComputerNameA(computer, &size) != 0 ? computer : "";
+}
+
+std::string LogonName() {
+  char name[257] = {};
+  DWORD size = sizeof name;
+  return GetUserNameA(name, &size) != 0 ? name : "";
+}
 
 std::unique_ptr<Registry> OpenWin32Registry() { return std::make_unique<Win32Registry>(); }
 

@@ -66,6 +66,19 @@ class PosixWorld : public PlatformWorld {
     ASSERT_GE(fd, 0);
     held_.push_back(fd);
   }
+  // An open file description's lock, which conflicts with the platform's
+  // fcntl lock as another process's would, also in this process.
+  void HoldAppendLock(const std::string& name) override {
+    const int fd = open(Native(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0x7FFFFFF0;
+    lock.l_len = 1;
+    ASSERT_EQ(0, fcntl(fd, F_OFD_SETLK, &lock));
+    held_.push_back(fd);
+  }
   void MakeReadOnly(const std::string& name) override {
     fs::permissions(Native(name),
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,

@@ -56,6 +56,16 @@ class Win32World : public PlatformWorld {
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     held_.push_back(file);
   }
+  // A lock of another handle, which Windows keeps from the platform's
+  // handle as it keeps it from another process's.
+  void HoldAppendLock(const std::string& name) override {
+    const HANDLE file =
+        CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    held_.push_back(file);
+    ASSERT_NE(0, LockFile(file, 0x7FFFFFF0, 0, 1, 0));
+  }
   void MakeReadOnly(const std::string& name) override {
     SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_READONLY);
   }
