@@ -3,11 +3,16 @@
 # in OUT_DIR the distribution directory, a zip of it, a CD image (ISO 9660
 # with Joliet, as Windows 95 and NT 4.0 read it) and SHA256SUMS.
 #
-#   make-release.sh [--cd-size=MB] [--install-dir-length=N] SOURCE_DIR OUT_DIR
+#   make-release.sh [--cd-size=MB] [--install-dir-length=N] [--install-dir=DIR]
+#                   SOURCE_DIR OUT_DIR
 #
 # The distribution directory also holds CONTENTS.LST, which lists what each
 # archive holds (below, "The list"); the kit checks it against the archives
-# it ships.
+# it ships. And PENDRAKE.PDF, the package definition a deployment tool
+# imports to make a package of the directory and its two programs, install
+# and remove, each run as the logged-on user with DIR (C:\TOOLS unless
+# --install-dir says otherwise) as its one argument (below, "The package
+# definition").
 #
 # SOURCE_DIR holds the bzip2-compressed tar archives (*.bz2), tar.exe,
 # bzip2.exe and cygwinb19.dll (their names in any case, as Windows takes
@@ -20,22 +25,24 @@
 # make the same bytes. The CD image must fit MB megabytes of 1,048,576 bytes
 # each: 650 (a 74-minute CD) unless --cd-size says otherwise. Every member
 # must install into any install directory of up to N characters: 64 unless
-# --install-dir-length says otherwise. A refusal is
+# --install-dir-length says otherwise; DIR must be one of them. A refusal is
 # one line per problem naming the file and the reason, then status 1, and
 # OUT_DIR is left as it was.
 set -euo pipefail
 
 me=make-release.sh
 usage() {
-  echo "usage: $me [--cd-size=MB] [--install-dir-length=N] SOURCE_DIR OUT_DIR" >&2
+  echo "usage: $me [--cd-size=MB] [--install-dir-length=N] [--install-dir=DIR] SOURCE_DIR OUT_DIR" >&2
   exit 2
 }
 cd_mb=650
 dir_length=64
+install_dir='C:\TOOLS'
 while [ $# -gt 0 ]; do
   case $1 in
   --cd-size=*) cd_mb=${1#--cd-size=} ;;
   --install-dir-length=*) dir_length=${1#--install-dir-length=} ;;
+  --install-dir=*) install_dir=${1#--install-dir=} ;;
   --) shift; break ;;
   -*) usage ;;
   *) break ;;
@@ -52,6 +59,52 @@ if [[ ! $dir_length =~ ^[1-9][0-9]{0,2}$ ]] || [ "$dir_length" -lt 4 ] || [ "$di
   echo "$me: --install-dir-length=$dir_length: give the longest install directory the release promises, in characters from 4 to 200, such as 8 for C:\TOOLS" >&2
   exit 2
 fi
+# The install directory the package definition's command lines name: a
+# drive letter and a path, each part a name Windows takes, without % & ^,
+# which a command interpreter may take for its own. It must be one of the
+# directories the release promises, and a command line naming it must fit
+# the 127 characters a package definition gives one. install_command
+# PROGRAM is that command line, the directory in double quotes when it
+# holds a blank (the one separator its arguments can hold here).
+install_command() {
+  if [[ $install_dir == *' '* ]]; then
+    echo "$1 \"$install_dir\""
+  else
+    echo "$1 $install_dir"
+  fi
+}
+install_dir_problem() {
+  local dir=$install_dir part parts
+  if [[ ! $dir =~ ^[\ -~]+$ ]]; then
+    echo "it holds a byte outside printable ASCII"
+    return
+  elif [[ ! $dir =~ ^[A-Za-z]:(\\[^\\]+)+$ ]]; then
+    echo "give the install directory as a drive letter and a path, such as C:\TOOLS"
+    return
+  fi
+  mapfile -t parts <<<"${dir//\\/$'\n'}"
+  for part in "${parts[@]:1}"; do
+    if [[ $part == *[/:*?\"\<\>\|%\&^]* ]]; then
+      echo "$part holds a character Windows does not allow in names, or one of % & ^"
+      return
+    elif [[ $part == *. || $part == *' ' ]]; then
+      echo "$part ends in a dot or a space, which Windows drops"
+      return
+    elif is_device "$part"; then
+      echo "$part is a DOS device name"
+      return
+    fi
+  done
+  local command
+  command=$(install_command install.exe)
+  if [ ${#dir} -gt "$dir_length" ]; then
+    echo "${#dir} characters, longer than the $dir_length of the longest install directory the release promises; promise it (--install-dir-length=${#dir}) or name a shorter one"
+  elif [ ${#command} -gt "$longest_command" ]; then
+    echo "the command line $command is ${#command} characters, more than the $longest_command a package definition holds; name a shorter one"
+  fi
+}
+# A package definition's CommandLine holds at most 127 characters.
+longest_command=127
 cd_bytes=$((cd_mb * 1048576))
 source_dir=$1
 out_dir=$2
@@ -94,6 +147,11 @@ is_device() {
   stem=${stem%"${stem##*[! ]}"}
   [[ ${stem^^} =~ ^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]|CLOCK\$|CONIN\$|CONOUT\$)$ ]]
 }
+said=$(install_dir_problem)
+if [ -n "$said" ]; then
+  echo "$me: --install-dir=$install_dir: $said" >&2
+  exit 2
+fi
 
 # A name a Windows 95 CD carries and install.exe can pass on: printable
 # ASCII (any other byte depends on the code page of the machine it lands
@@ -553,6 +611,50 @@ if [ "$problems" -gt 0 ]; then
   echo "$me: refused, $problems problem(s); $out_dir is unchanged" >&2
   exit 1
 fi
+
+# The package definition: what a deployment tool needs to make a package of
+# the distribution directory and its programs, in the .ini form such tools
+# import, plain ASCII in lines ending CR LF, under an 8.3 name. Each program
+# takes the install directory as its one argument and its files from the
+# current directory, the package's: a drive letter is asked for, because
+# Windows 95's COMMAND.COM cannot make a UNC path the current directory.
+# Each runs as the logged-on user, for every user, with no input and no
+# administrator rights: the runtime's settings are written under each
+# user's HKEY_CURRENT_USER. The disk space install needs is the members'
+# files (as the list gives their sizes) and the four install files it
+# copies, in whole megabytes rounded up; remove writes only its notes. Five
+# minutes is the longest either waits for another run on the machine, and
+# many times what a first install from a share takes.
+install_bytes=0
+for file in "${archives[@]}"; do
+  while read -r type size _; do
+    if [ "$type" = f ]; then install_bytes=$((install_bytes + size)); fi
+  done <<<"${list_lines[$file]}"
+done
+for file in install.exe tar.exe bzip2.exe cygwinb19.dll; do
+  install_bytes=$((install_bytes + $(stat -c %s "$dist/$file")))
+done
+install_mb=$(((install_bytes + 1048575) / 1048576))
+# program NAME COMMAND DISK COMMENT: one program's section, after a blank
+# line.
+program() {
+  printf '%s\r\n' "" "[$1]" "Name=$1" "Comment=$4" "CommandLine=$2" \
+    "Run=Minimized" "EstimatedDiskSpace=$3" "EstimatedRunTime=5" \
+    "AdditionalProgramRequirements=Write access to the install directory; no administrator rights." \
+    "CanRunWhen=UserLoggedOn" "UserInputRequired=False" "AdminRightsRequired=False" \
+    "UseInstallAccount=False" "DriveLetterConnection=True" "Assignment=EveryUser"
+}
+{
+  printf '%s\r\n' '[PDF]' 'Version=2.0' '' '[Package Definition]' 'Name=pendrake' \
+    'Version=Release 4' 'Publisher=pendrake' 'Language=English' \
+    'Comment=Release 4 of pendrake: its tools and their runtime, installed from this directory.' \
+    'Programs=Install, Remove'
+  program Install "$(install_command install.exe)" "${install_mb}MB" \
+    'Installs what is new and the current user'"'"'s settings. 0 done; 1 failed; 2 run again; 3 incomplete; 4 refused; 5 busy.'
+  program Remove "$(install_command remove.exe)" 1MB \
+    'Removes the tools and puts back the current user'"'"'s settings. 0 done; 1 failed; 3 incomplete; 4 refused; 5 busy.'
+} >"$dist/PENDRAKE.PDF"
+chmod 0644 "$dist/PENDRAKE.PDF"
 touch -h -d "@$SOURCE_DATE_EPOCH" "$dist"/* "$dist"
 
 (cd "$stage" && find "$name" -type f | sort | zip -q -X -D "$name.zip" -@)
@@ -574,7 +676,7 @@ touch -d "@$SOURCE_DATE_EPOCH" "$stage/SHA256SUMS"
 
 mkdir -p "$out_dir"
 mv "$stage/$name" "$stage/$name.zip" "$stage/$name.iso" "$stage/SHA256SUMS" "$out_dir/"
-echo "$out_dir: $name/ (with CONTENTS.LST), $name.zip, $name.iso, SHA256SUMS"
+echo "$out_dir: $name/ (with CONTENTS.LST and PENDRAKE.PDF), $name.zip, $name.iso, SHA256SUMS"
 # Stand-ins made by make-standins.sh pass the checks, but install nowhere
 # but under Wine on this machine.
 for file in tar.exe bzip2.exe cygwinb19.dll; do

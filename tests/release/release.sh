@@ -70,6 +70,37 @@ pax_archive() {
   } | bzip2 >"$work/src/$1"
 }
 
+# The package definition's reader, written from the published description
+# of the format apart from the kit (tests/release/check-pdf.py).
+checker="$repo/tests/release/check-pdf.py"
+
+# pdf_settings DIST: the settings of DIST's PENDRAKE.PDF as the reader lists
+# them ("section|key=value"), which must pass its checks against DIST.
+pdf_settings() {
+  python3 "$checker" --list "$1/PENDRAKE.PDF" "$1" 2>&1 ||
+    fail "check-pdf.py refused $1/PENDRAKE.PDF"
+}
+
+# expect_programs SETTINGS DIR: both programs take DIR as their one
+# argument and run unattended as the logged-on user, each user, with the
+# package's files on a drive letter.
+expect_programs() {
+  local settings=$1 dir=$2 program key
+  for program in Install Remove; do
+    for key in "CommandLine=${program,,}.exe $dir" CanRunWhen=UserLoggedOn UserInputRequired=False \
+      AdminRightsRequired=False UseInstallAccount=False DriveLetterConnection=True Assignment=EveryUser; do
+      grep -qxF "$program|$key" <<<"$settings" || fail "PENDRAKE.PDF: no [$program] $key in: $settings"
+    done
+  done
+  for key in 'PDF|Version=2.0' 'Package Definition|Name=pendrake' 'Package Definition|Version=Release 4' \
+    'Package Definition|Publisher=pendrake' 'Package Definition|Language=English' \
+    'Package Definition|Programs=Install, Remove'; do
+    grep -qxF "$key" <<<"$settings" || fail "PENDRAKE.PDF: no $key in: $settings"
+  done
+  grep -qxE 'Install\|EstimatedDiskSpace=[1-9][0-9]*MB' <<<"$settings" ||
+    fail "PENDRAKE.PDF: install's disk space in: $settings"
+}
+
 case $case_name in
 refusals)
   # Each fault alone in an otherwise good source: status 1, a line naming
@@ -82,7 +113,8 @@ refusals)
     x86_64_dll dll_as_tar exe_as_dll not_text unknown_file same_name
     linux_install semicolon device_blank device_clock device_conin device_conout device_text device_file
     file_then_dir dir_then_file file_dir_archives long_path long_dir long_short_promise bad_promise
-    latin1_member latin1_twins trailing_garbage pax_path pax_format ustar_prefix base256_owner)
+    latin1_member latin1_twins trailing_garbage pax_path pax_format ustar_prefix base256_owner
+    install_dir_unc install_dir_percent install_dir_device install_dir_promise install_dir_command)
   for fault in "${faults[@]}"; do
     rm -rf "$work/src" "$work/out" "$work/tree"
     cp -a "$good" "$work/src"
@@ -337,6 +369,30 @@ refusals)
       options=(--install-dir-length=3)
       expect_status=2
       expected='--install-dir-length=3: give the longest install directory the release promises, in characters from 4 to 200, such as 8 for C:\TOOLS' ;;
+    install_dir_unc)
+      # The package definition's command lines name a directory on a drive.
+      options=('--install-dir=\\server\tools')
+      expect_status=2
+      expected='--install-dir=\\server\tools: give the install directory as a drive letter and a path, such as C:\TOOLS' ;;
+    install_dir_percent)
+      options=('--install-dir=C:\100%\tools')
+      expect_status=2
+      expected='--install-dir=C:\100%\tools: 100% holds a character Windows does not allow in names, or one of % & ^' ;;
+    install_dir_device)
+      options=('--install-dir=C:\tools\Con.d')
+      expect_status=2
+      expected='--install-dir=C:\tools\Con.d: Con.d is a DOS device name' ;;
+    install_dir_promise)
+      options=(--install-dir-length=8 '--install-dir=C:\My Tools')
+      expect_status=2
+      expected='--install-dir=C:\My Tools: 11 characters, longer than the 8 of the longest install directory the release promises; promise it (--install-dir-length=11) or name a shorter one' ;;
+    install_dir_command)
+      # A command line holds 127 characters: "install.exe " and a directory
+      # of 116 are 128.
+      long="C:\\$(printf 'a%.0s' $(seq 1 113))"
+      options=(--install-dir-length=200 "--install-dir=$long")
+      expect_status=2
+      expected="--install-dir=$long: the command line install.exe $long is 128 characters, more than the 127 a package definition holds; name a shorter one" ;;
     latin1_member)
       printf 'x\n' >"$work/tree/pendrake/caf"$'\xe9'".txt"
       archive base.bz2 "pendrake/caf"$'\xe9'".txt"
@@ -405,9 +461,10 @@ accepted)
   printf 'Permission is granted to copy.\n' >"$work/src/LICENSE"
   # An archive named with a blank, in the v7 format; one in GNU's own
   # format with a long name (which the runtime's tar reads) of 195
-  # characters, a path of 204 under C:\TOOLS and 260 under a longer
-  # directory than the shipper promises; names that only start like a
-  # device's.
+  # characters, a path of 207 under C:\My Tools, the longest install
+  # directory the shipper promises, and 260 under one of 64; names that
+  # only start like a device's. The package definition's programs install
+  # into C:\My Tools, quoted.
   long="pendrake/$(printf 'a%.0s' $(seq 1 100))/$(printf 'b%.0s' $(seq 1 85))"
   mkdir -p "$work/tree/${long%/*}" "$work/tree/pendrake/doc"
   printf 'x\n' >"$work/tree/$long"
@@ -417,10 +474,11 @@ accepted)
   touch -d '2001-02-03 04:05:06 UTC' "$work/tree/pendrake/doc" "$work/tree/pendrake/doc"/*
   (cd "$work/tree" && tar -cjf "$work/src/my tools.bz2" --format=v7 pendrake/doc &&
     tar -cjf "$work/src/long.bz2" --format=gnu "$long")
-  SOURCE_DATE_EPOCH=315532800 "$kit" --install-dir-length=8 "$work/src" "$work/out" >/dev/null \
+  SOURCE_DATE_EPOCH=315532800 "$kit" --install-dir-length=11 '--install-dir=C:\My Tools' \
+    "$work/src" "$work/out" >/dev/null \
     2>"$work/stderr" || fail "the kit refused: $(cat "$work/stderr")"
-  expected=$(printf 'pendrake-r4/%s\n' CONTENTS.LST LICENSE README.TXT base.bz2 bzip2.exe \
-    cygwinb19.dll extra.bz2 install.exe long.bz2 'my tools.bz2' remove.exe tar.exe)
+  expected=$(printf 'pendrake-r4/%s\n' CONTENTS.LST LICENSE PENDRAKE.PDF README.TXT base.bz2 \
+    bzip2.exe cygwinb19.dll extra.bz2 install.exe long.bz2 'my tools.bz2' remove.exe tar.exe)
   listed=$(unzip -Z1 "$work/out/pendrake-r4.zip" | sort)
   [ "$listed" = "$expected" ] || fail "the zip holds: $listed"
   (cd "$work/out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check out"
@@ -442,6 +500,81 @@ accepted)
   [ "$(tr -d '\r' <"$list" | wc -l)" = "$(grep -c $'\r$' "$list")" ] || fail "a line of the list does not end in CR LF"
   [ "$(stat -c %Y "$work/out/pendrake-r4/README.TXT")" = 315532800 ] ||
     fail "README.TXT is not dated SOURCE_DATE_EPOCH"
+  # The package definition, as the reader takes it.
+  settings=$(pdf_settings "$work/out/pendrake-r4")
+  expect_programs "$settings" '"C:\My Tools"'
+
+  # The reader itself: a definition written by hand from the description
+  # passes, and each fault put into it is named.
+  mkdir "$work/package"
+  : >"$work/package/SETUP.EXE"
+  crlf '; a sample package' '[PDF]' 'Version=2.0' '' '[Package Definition]' 'Name=Sample' \
+    'Publisher=Someone' 'Language=English' 'Programs=Typical, Uninstall' '' '[Typical]' \
+    'Name=Typical' 'CommandLine=setup.exe /typical' 'CanRunWhen=UserLoggedOn' \
+    'UserInputRequired=False' 'SupportedClients=Win NT (I386)' \
+    'Win NT (I386) MinVersion1=4.00.1381.0' 'Win NT (I386) MaxVersion1=4.00.1381.9999' '' \
+    '[Uninstall]' 'Name=Uninstall' 'CommandLine="SETUP.EXE" /remove' 'DependentProgram=Typical' \
+    >"$work/sample.pdf"
+  python3 "$checker" "$work/sample.pdf" "$work/package" >"$work/pdf-check" 2>&1 ||
+    fail "check-pdf.py refused the sample: $(cat "$work/pdf-check")"
+  # pdf_fault NAME PROBLEM EDIT: the sample with the perl substitution EDIT
+  # made (over the whole file) is refused, with a line holding PROBLEM.
+  pdf_fault() {
+    local status=0
+    perl -0pe "$3" "$work/sample.pdf" >"$work/bad.pdf"
+    if cmp -s "$work/sample.pdf" "$work/bad.pdf"; then
+      fail "pdf_fault $1: the edit changed nothing"
+      return
+    fi
+    python3 "$checker" "$work/bad.pdf" "$work/package" >"$work/pdf-check" 2>&1 || status=$?
+    expect_status "check-pdf.py, $1" 1 "$status"
+    grep -qF "$2" "$work/pdf-check" || fail "check-pdf.py, $1: no [$2] in: $(cat "$work/pdf-check")"
+  }
+  # shellcheck disable=SC2016 # $1 in an edit is perl's, not the shell's
+  {
+  pdf_fault lf_only 'a line does not end in CR LF' 's/\r\n/\n/g'
+  pdf_fault no_last_line_end 'the last line does not end in CR LF' 's/\r\n\z//'
+  pdf_fault latin1 'is not printable ASCII' 's/Someone/Someon\xe9/'
+  pdf_fault utf8 'is not printable ASCII' 's/Someone/Someon\xc3\xa9/'
+  pdf_fault no_pdf 'no [PDF] section' 's/\[PDF\]\r\nVersion=2\.0\r\n//'
+  pdf_fault pdf_version '[PDF] Version=two: not a version number' 's/Version=2\.0/Version=two/'
+  pdf_fault no_package 'no [Package Definition] section' 's/\[Package Definition\]/[Package]/'
+  pdf_fault no_publisher '[Package Definition] Publisher: missing or empty' 's/Publisher=Someone\r\n//'
+  pdf_fault empty_language '[Package Definition] Language: missing or empty' 's/Language=English/Language=/'
+  pdf_fault long_name '[Package Definition] Name: 51 characters, more than 50' 's/Name=Sample/"Name=" . "n" x 51/e'
+  pdf_fault long_publisher '[Package Definition] Publisher: 33 characters, more than 32' 's/Someone/"p" x 33/e'
+  pdf_fault long_version '[Package Definition] Version: 33 characters, more than 32' 's/(Language=)/"Version=" . "v" x 33 . "\r\n$1"/e'
+  pdf_fault long_comment '[Typical] Comment: 128 characters, more than 127' 's/(Name=Typical\r\n)/$1 . "Comment=" . "c" x 128 . "\r\n"/e'
+  pdf_fault long_command '[Typical] CommandLine: 128 characters, more than 127' 's/\/typical/"\/" . "t" x 117/e'
+  pdf_fault unnamed_program 'Programs names Custom, which has no section' 's/Programs=Typical, Uninstall/Programs=Typical, Uninstall, Custom/'
+  pdf_fault stray_section '[Uninstall]: a section that Programs does not name' 's/Programs=Typical, Uninstall/Programs=Typical/'
+  pdf_fault named_twice 'Programs names typical twice' 's/Programs=Typical, Uninstall/Programs=Typical, Uninstall, typical/'
+  pdf_fault can_run_when '[Typical] CanRunWhen=Always: not one of UserLoggedOn, NoUserLoggedOn, AnyUserStatus' 's/CanRunWhen=UserLoggedOn/CanRunWhen=Always/'
+  pdf_fault boolean '[Typical] UserInputRequired=No: not one of True, False' 's/UserInputRequired=False/UserInputRequired=No/'
+  pdf_fault lower_case_boolean '[Typical] UserInputRequired=false: not one of True, False' 's/UserInputRequired=False/UserInputRequired=false/'
+  pdf_fault input_with_nobody '[Typical] UserInputRequired=True: with CanRunWhen=NoUserLoggedOn it is taken as False' 's/UserLoggedOn\r\nUserInputRequired=False/NoUserLoggedOn\r\nUserInputRequired=True/'
+  pdf_fault no_rights_with_nobody '[Typical] AdminRightsRequired=False: with CanRunWhen=AnyUserStatus it is taken as True' 's/CanRunWhen=UserLoggedOn/CanRunWhen=AnyUserStatus\r\nAdminRightsRequired=False/'
+  pdf_fault every_user_with_nobody '[Typical] Assignment=EveryUser: with CanRunWhen=NoUserLoggedOn it is taken as FirstUser' 's/CanRunWhen=UserLoggedOn/CanRunWhen=NoUserLoggedOn\r\nAssignment=EveryUser/'
+  pdf_fault install_account '[Typical] UseInstallAccount=True: with CanRunWhen=UserLoggedOn it is taken as False' 's/(CanRunWhen=UserLoggedOn\r\n)/$1UseInstallAccount=True\r\n/'
+  pdf_fault run '[Typical] Run=Normal: not one of Minimized, Maximized, Hidden' 's/(Name=Typical\r\n)/$1Run=Normal\r\n/'
+  pdf_fault after_running '[Typical] AfterRunning=Reboot: not one of SMSRestart, ProgramRestart, SMSLogoff' 's/(Name=Typical\r\n)/$1AfterRunning=Reboot\r\n/'
+  pdf_fault assignment '[Uninstall] Assignment=AllUsers: not one of FirstUser, EveryUser' 's/(Name=Uninstall\r\n)/$1Assignment=AllUsers\r\n/'
+  pdf_fault drive_letter '[Uninstall] DriveLetterConnection=Yes: not one of True, False' 's/(Name=Uninstall\r\n)/$1DriveLetterConnection=Yes\r\n/'
+  pdf_fault disk_space '[Typical] EstimatedDiskSpace=38: not Unknown nor a whole number and its unit' 's/(Name=Typical\r\n)/$1EstimatedDiskSpace=38\r\n/'
+  pdf_fault run_time '[Typical] EstimatedRunTime=0: not Unknown nor a whole number of minutes above zero' 's/(Name=Typical\r\n)/$1EstimatedRunTime=0\r\n/'
+  pdf_fault misspelt '[Typical] CommandLne: no such entry' 's/CommandLine=setup/CommandLne=setup/'
+  pdf_fault no_command '[Typical] CommandLine: missing or empty' 's/CommandLine=setup\.exe \/typical\r\n//'
+  pdf_fault key_twice 'line 13: [Typical] Name given again' 's/(Name=Typical\r\n)/$1Name=Other\r\n/'
+  pdf_fault section_twice 'section [Typical] again (first on line 11)' 's/\z/[Typical]\r\nName=Again\r\n/'
+  pdf_fault same_name '[Uninstall] Name=Typical: the name of [Typical] too' 's/Name=Uninstall/Name=Typical/'
+  pdf_fault dependent '[Uninstall] DependentProgram=Custom: no other program of that name' 's/DependentProgram=Typical/DependentProgram=Custom/'
+  pdf_fault unpaired_range 'range 1: a MinVersion without its MaxVersion, or the reverse' 's/Win NT \(I386\) MaxVersion1=[^\r]*\r\n//'
+  pdf_fault unlisted_platform '[Typical] Win 9x MinVersion1: Win 9x is not in SupportedClients' 's/Win NT \(I386\) M(in|ax)/Win 9x M$1/g'
+  pdf_fault missing_program '[Typical] CommandLine: install.exe is not in' 's/setup\.exe \/typical/install.exe \/typical/'
+  pdf_fault absolute_program 'CommandLine: C:\SETUP.EXE is not relative to the package'"'"'s folder' 's/setup\.exe \/typical/C:\\SETUP.EXE \/typical/'
+  pdf_fault outside_section 'line 1: Name outside any section' 's/\A/Name=Early\r\n/'
+  pdf_fault stray_text 'line 4: neither a section, a key=value nor a comment: just text' 's/(Version=2\.0\r\n)/$1just text\r\n/'
+  }
   ;;
 
 reproducible)
@@ -455,16 +588,29 @@ reproducible)
     cmp -s "$work/one/$file" "$work/two/$file" || fail "$file differs between two runs"
   done
   (cd "$work/one" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check out"
-  expected=$(printf 'pendrake-r4/%s\n' CONTENTS.LST base.bz2 bzip2.exe cygwinb19.dll extra.bz2 \
-    install.exe remove.exe tar.exe)
+  expected=$(printf 'pendrake-r4/%s\n' CONTENTS.LST PENDRAKE.PDF base.bz2 bzip2.exe cygwinb19.dll \
+    extra.bz2 install.exe remove.exe tar.exe)
   listed=$(unzip -Z1 "$work/one/pendrake-r4.zip" | sort)
   [ "$listed" = "$expected" ] || fail "the zip holds: $listed"
-  # The image's Joliet names are the files' own; its ISO 9660 names 8.3.
+  # The image's Joliet names are the files' own; its ISO 9660 names 8.3,
+  # the kit's own files' whole.
   joliet=$(xorriso -no_rc -indev "$work/one/pendrake-r4.iso" -find / -type f 2>/dev/null |
     tr -d "'" | sort)
-  [ "$joliet" = "$(printf '/%s\n' CONTENTS.LST base.bz2 bzip2.exe cygwinb19.dll extra.bz2 install.exe \
-    remove.exe tar.exe)" ] ||
+  [ "$joliet" = "$(printf '/%s\n' CONTENTS.LST PENDRAKE.PDF base.bz2 bzip2.exe cygwinb19.dll extra.bz2 \
+    install.exe remove.exe tar.exe)" ] ||
     fail "the CD image holds: $joliet"
+  plain=$(xorriso -no_rc -read_fs ecma119 -indev "$work/one/pendrake-r4.iso" -find / -type f \
+    2>/dev/null | tr -d "'")
+  for file in CONTENTS.LST PENDRAKE.PDF; do
+    grep -qxF "/$file" <<<"$plain" || fail "the CD's ISO 9660 names do not hold $file: $plain"
+  done
+  # The package definition: the same bytes from both runs, checked out by
+  # SHA256SUMS, and as the reader takes it, the default install directory.
+  cmp -s "$work/one/pendrake-r4/PENDRAKE.PDF" "$work/two/pendrake-r4/PENDRAKE.PDF" ||
+    fail "PENDRAKE.PDF differs between two runs"
+  grep -qF ' pendrake-r4/PENDRAKE.PDF' "$work/one/SHA256SUMS" || fail "SHA256SUMS: $(cat "$work/one/SHA256SUMS")"
+  settings=$(pdf_settings "$work/one/pendrake-r4")
+  expect_programs "$settings" 'C:\TOOLS'
   cmp -s "$PENDRAKE_INSTALL_EXE" "$work/one/pendrake-r4/install.exe" ||
     fail "the distribution's install.exe is not the one given"
   ;;
@@ -520,8 +666,8 @@ try)
     grep -qxF "try-release.sh: D: is $work/kit/$release, a read-only bind mount, as a cdrom drive; Windows reports it as a CD-ROM" "$work/try" ||
       fail "$windows, $release: no line that D: reports as a CD-ROM in: $(head -n 5 "$work/try")"
     listed=$(section 'D:\ afterwards' | sort)
-    [ "$listed" = "$(printf '%s\n' CONTENTS.LST base.bz2 bzip2.exe cygwinb19.dll extra.bz2 install.exe \
-      remove.exe tar.exe 'the distribution was left unmarked' | sort)" ] ||
+    [ "$listed" = "$(printf '%s\n' CONTENTS.LST PENDRAKE.PDF base.bz2 bzip2.exe cygwinb19.dll extra.bz2 \
+      install.exe remove.exe tar.exe 'the distribution was left unmarked' | sort)" ] ||
       fail "$windows, $release: D: afterwards: $listed"
     # The kit's list, as the CD carries it.
     grep -qE '^=== D:\\CONTENTS\.LST: [0-9]+ members in these archives$' "$work/try" ||
