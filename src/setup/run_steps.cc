@@ -27,8 +27,13 @@ std::string UnsavedTreeLine(Registry& registry, const std::string& copy) {
 // How long a run waits for another to end: five minutes, more than a whole
 // first install takes from a share on the slowest machine served, so that
 // only a run that hangs is given up on, and little enough that a logon
-// behind a hung run still ends.
-const std::uint32_t kRunLockWaitMilliseconds = 5 * 60 * 1000;
+// behind a hung run still ends. A constant of the program, never read from
+// anywhere; only the tests' build of a short wait sets another at compile
+// time, so that the status of a wait given up is tried end to end.
+#ifndef PENDRAKE_RUN_LOCK_WAIT_MILLISECONDS
+#define PENDRAKE_RUN_LOCK_WAIT_MILLISECONDS (5 * 60 * 1000)
+#endif
+const std::uint32_t kRunLockWaitMilliseconds = PENDRAKE_RUN_LOCK_WAIT_MILLISECONDS;
 
 }  // namespace
 

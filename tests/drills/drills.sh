@@ -157,7 +157,7 @@ file_size_limit)
   (cd "$dist" && trap '' XFSZ && ulimit -f 200 &&
     "$dist/install.exe" "$work/tools" </dev/null >"$work/out" 2>"$work/err") || status=$?
   # The copies that did not fit are named, and the run is not complete.
-  expect_status "size limit" 1 "$status"
+  expect_status "size limit" 3 "$status"
   expect_ending "Install Incomplete" "size limit"
   for file in install.exe tar.exe bzip2.exe cygwinb19.dll; do
     copy="$work/tools/pendrake/bin/$file"
@@ -197,7 +197,7 @@ tool_behaviour)
     run "$dist" "$work/tools"
     case $behaviour in
     crash | not_executable)
-      expect_status "$behaviour" 1 "$status"
+      expect_status "$behaviour" 3 "$status"
       expect_ending "Install Incomplete" "$behaviour"
       [ "$(grep -c 'Unable to expand archive' "$work/out")" -eq 2 ] ||
         fail "$behaviour: not every archive was reported as not expanded"
@@ -262,7 +262,7 @@ blocked_paths)
   mkdir -p "$work/tools/pendrake"
   printf 'in the way' >"$work/tools/pendrake/bin"
   run "$dist" "$work/tools"
-  expect_status "bin is a file" 1 "$status"
+  expect_status "bin is a file" 3 "$status"
   for file in install.exe tar.exe bzip2.exe cygwinb19.dll; do
     grep -q "Unable to copy $file" "$work/out" || fail "the copy of $file was not reported"
   done
@@ -274,7 +274,7 @@ blocked_paths)
   printf 'in the way' >"$work/plain-file"
   store_before=$(cat "$store" 2>/dev/null)
   run "$dist" "$work/plain-file"
-  expect_status "install directory is a file" 1 "$status"
+  expect_status "install directory is a file" 4 "$status"
   grep -q "^Unable to create $work/plain-file directory"$'\r$' "$work/out" ||
     fail "the install directory was not reported"
   expect_file "$dist/doc.bz2"
@@ -309,7 +309,7 @@ special_files)
   rm "$dist/cygwinb19.dll"
   mkfifo "$dist/cygwinb19.dll"
   run_bounded "FIFOs as files"
-  expect_status "FIFOs as files" 1 "$status"
+  expect_status "FIFOs as files" 3 "$status"
   for file in tar.exe cygwinb19.dll; do
     grep -q "Unable to copy $file" "$work/out" || fail "the copy of $file was not reported"
   done
@@ -323,7 +323,7 @@ special_files)
   mkdir -p "$(dirname "$store")"
   mkfifo "$store"
   run_bounded "FIFO as the store"
-  expect_status "FIFO as the store" 1 "$status"
+  expect_status "FIFO as the store" 4 "$status"
   grep -qF "Unable to read the registry entries from $store" "$work/out" ||
     fail "the unusable store was not reported"
   expect_ending "Nothing was changed." "FIFO as the store"

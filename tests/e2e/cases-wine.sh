@@ -83,7 +83,7 @@ case_copy_held() {
   run "$dist" "$(install_dir tools)"
   touch "$work/release"
   wait "$holder"
-  expect_status "held install file" 1 "$status"
+  expect_status "held install file" 3 "$status"
   grep -q $'^bzip2.exe is in use: close the programs that use it and run install again.\r$' \
     "$work/out" || fail "the copy in use was not named"
   [ "$(tail -n 1 "$work/out" | tr -d '\r')" = "Install Incomplete" ] || fail "the run did not end incomplete"
@@ -329,7 +329,7 @@ case_long_paths() {
       grep -q 'Unable' "$work/out" && fail "$length, newer install files: $(cat "$work/out")"
       ;;
     *)
-      expect_status "$length characters" 1 "$status"
+      expect_status "$length characters" 3 "$status"
       expect_ending "Install Incomplete" "$length characters"
       expect_file "$dist/base.bz2"
       ;;
@@ -450,7 +450,7 @@ case_saved_tree_code_pages() {
       expect_same "row $n ($locale): the restored tree" "$work/before" "$work/after"
       ;;
     refused)
-      expect_status "row $n ($locale)" 1 "$status"
+      expect_status "row $n ($locale)" 4 "$status"
       saved=$(tr -d '\r' <"$work/out" |
         sed -n 's/^Unable to save the registry entries to .*\\\(registry-before-install\.[^\\]*\.reg\)$/\1/p')
       [ -n "$saved" ] || fail "row $n: no line for the tree that cannot be saved: $(cat "$work/out")"
@@ -470,7 +470,7 @@ case_saved_tree_code_pages() {
 
 case_remove_held() {
   # remove while a program holds one of the tools open: that file is named,
-  # the note stays, the run ends saying a rerun finishes, with status 1;
+  # the note stays, the run ends saying a rerun finishes, with status 3;
   # once the program lets go, one rerun takes the rest away.
   local v1="$work/v1" tools
   tools=$(unix_dir tools)
@@ -492,7 +492,7 @@ case_remove_held() {
     status=$?
   touch "$work/release"
   wait "$holder"
-  expect_status "remove while a tool is held" 1 "$status"
+  expect_status "remove while a tool is held" 3 "$status"
   grep -qxF "Unable to remove $(install_dir tools)\\pendrake\\bin\\hello"$'\r' "$work/out" ||
     fail "the held tool was not named: $(cat "$work/out")"
   expect_ending "Remove Incomplete: run remove again once no program runs from $(install_dir tools)." \

@@ -90,7 +90,7 @@ case_damaged_archive() {
   # tar's complaint goes to standard error, never into the report.
   transcript tools "Install Incomplete" "base.bz2=$failed" "extra.bz2=$ok" >"$work/expected"
   expect_same transcript "$work/expected" "$work/out"
-  expect_status "damaged archive" 1 "$status"
+  expect_status "damaged archive" 3 "$status"
   expect_file "$dist/base.bz2"
   expect_no_entry "$dist/base.bz2.installed"
   expect_file "$dist/extra.bz2.installed"
@@ -104,7 +104,7 @@ case_no_tar() {
   run "$dist" "$(install_dir tools)"
   refused_lines "Unable to find tar.exe in the current directory" >"$work/expected"
   expect_same transcript "$work/expected" "$work/out"
-  expect_status "no tar.exe" 1 "$status"
+  expect_status "no tar.exe" 4 "$status"
   expect_file "$dist/base.bz2"
   expect_file "$dist/extra.bz2"
   expect_no_entry "$(unix_dir tools)"
@@ -145,7 +145,7 @@ case_other_directory() {
     "Unable to find install.exe in the current directory" \
     "Unable to find cygwinb19.dll in the current directory" >"$work/expected"
   expect_same transcript "$work/expected" "$work/out"
-  expect_status "other directory" 1 "$status"
+  expect_status "other directory" 4 "$status"
   expect_file "$dist/base.bz2"
   expect_file "$dist/extra.bz2"
   expect_no_entry "$(unix_dir other)"
@@ -165,7 +165,7 @@ case_missing_parent() {
       "Unable to create $(install_dir nope)/TOOLS directory" "Nothing was changed."
   } >"$work/expected"
   expect_same transcript "$work/expected" "$work/out"
-  expect_status "missing parent" 1 "$status"
+  expect_status "missing parent" 4 "$status"
   expect_file "$dist/base.bz2"
   registry_untouched || fail "a refused run wrote to the registry"
 }
@@ -412,7 +412,13 @@ case_registry_refused() {
   fi
   without_address "$work/out" >"$work/report"
   expect_same transcript "$work/expected" "$work/report"
-  expect_status "refused registry" 1 "$status"
+  # The registry's failure report under Windows; a store that cannot be
+  # reached refuses the run before any change on Linux.
+  if [ "$platform" = wine ]; then
+    expect_status "refused registry" 1 "$status"
+  else
+    expect_status "refused registry" 4 "$status"
+  fi
   [ -d "$(unix_dir tools)" ] || fail "the install directory was not created first"
   expect_no_entry "$(unix_dir tools)/setenv.bat"
   expect_no_entry "$(unix_dir tools)/pendrake"
@@ -499,7 +505,7 @@ case_planted_record() {
       "Unable to keep a record of the install in $(install_dir again)" "Nothing was changed."
   } >"$work/expected"
   expect_same "transcript with a large record" "$work/expected" "$work/out"
-  expect_status "large record" 1 "$status"
+  expect_status "large record" 4 "$status"
   [ "$(cat "$(unix_dir doc.txt)")" = "a letter" ] || fail "the document was changed"
   expect_file "$dist/base.bz2"
 }
@@ -512,7 +518,7 @@ case_started_elsewhere() {
   run "$work/old" "$(install_dir tools)"
   refused_lines >"$work/expected"
   expect_same transcript "$work/expected" "$work/out"
-  expect_status "started elsewhere" 1 "$status"
+  expect_status "started elsewhere" 4 "$status"
   expect_file "$work/old/base.bz2"
   expect_file "$dist/base.bz2"
   expect_no_entry "$(unix_dir tools)"
@@ -526,7 +532,7 @@ case_started_elsewhere() {
       "old.bz2 is a directory, not a file" "Nothing was changed."
   } >"$work/expected"
   expect_same "transcript with a directory archive" "$work/expected" "$work/out"
-  expect_status "directory archive" 1 "$status"
+  expect_status "directory archive" 4 "$status"
   expect_no_entry "$(unix_dir tools)"
 }
 
@@ -545,7 +551,7 @@ case_install_dir_forms() {
         "Nothing was changed."
     } >"$work/expected"
     expect_same "transcript for '$typed'" "$work/expected" "$work/out"
-    expect_status "'$typed'" 1 "$status"
+    expect_status "'$typed'" 4 "$status"
     expect_no_entry "$(unix_dir refused)"
     registry_untouched || fail "a refused form wrote to the registry"
   done
@@ -585,7 +591,7 @@ case_unreachable_store() {
       "Nothing was changed."
   } >"$work/expected"
   expect_same transcript "$work/expected" "$work/out"
-  expect_status "no home" 1 "$status"
+  expect_status "no home" 4 "$status"
   no_saved_tree || fail "a tree was saved from a store that cannot be read"
   expect_file "$dist/base.bz2"
 
@@ -700,12 +706,12 @@ case_shared_logon() {
 
 case_many_archives() {
   # Twelve archives: a run installs eleven, says that more remain and that
-  # running install again installs them, with status 1; the next run
+  # running install again installs them, with status 2; the next run
   # installs the twelfth and is complete.
   local i
   for i in $(seq 10 19); do cp "$dist/extra.bz2" "$dist/more$i.bz2"; done
   run "$dist" "$(install_dir tools)"
-  expect_status "twelve archives" 1 "$status"
+  expect_status "twelve archives" 2 "$status"
   tail -n 3 "$work/out" >"$work/last"
   crlf "Copying install files to $(install_dir tools)" \
     "More archives remain than one install takes." "Run install again to install them." \
@@ -856,4 +862,103 @@ case_remove() {
     "remove again"
   find "$(copies_dir)" -maxdepth 1 -name 'registry-before-install*' -delete
   find "$other" -maxdepth 1 -name 'registry-before-install*' -exec mv {} "$(copies_dir)/" \;
+}
+
+case_statuses() {
+  # Each exit status, with the last line it comes with, as a logon script's
+  # "if errorlevel" ladder and the log read them: one row for each way a run
+  # of install or remove ends. Every run appends its line to the log that
+  # PENDRAKE_LOG names, with the same status and last line.
+  local log short="$work/short-wait" rows=0 i log_file
+  log=$(full_form runs.log)
+  export PENDRAKE_LOG="$log"
+  cp "$(dirname "$program")/remove.exe" "$dist/"
+  clear_registry
+  # row NAME STATUS LAST PROGRAM DIR [LOGGED]: the run just made ended with
+  # STATUS and the line LAST, and the log's last line says so, for PROGRAM
+  # run on DIR; with LOGGED in place of LAST where the last line holds a
+  # line feed of its own (the failure report's), which the log gives as a
+  # blank.
+  row() {
+    expect_status "$1" "$2" "$status"
+    expect_ending "$3" "$1"
+    rows=$((rows + 1))
+    local line expected
+    line=$(tail -n 1 "$log_file" | tr -d '\r' | cut -f 4-)
+    expected=$(printf '%s\t%s\tstatus %s\t%s' "$4" "$5" "$2" "${6:-$3}")
+    [ "$line" = "$expected" ] || fail "$1: the log's line ends [$line], expected [$expected]"
+    [ "$(wc -l <"$log_file")" = $((rows + 1)) ] ||
+      fail "$1: the log holds $(wc -l <"$log_file") lines after $rows runs"
+  }
+  # remove_run DIR: remove from the distribution.
+  remove_run() {
+    status=0
+    (cd "$dist" && launch_remove "$1" </dev/null >"$work/out" 2>"$work/err") || status=$?
+  }
+  # The log stays where it was when the busy runs come from another
+  # directory.
+  log_file="$dist/runs.log"
+  local tools
+  tools=$(install_dir tools)
+  run_failing "$dist" "$tools"
+  grep -q '^Exception ' "$work/out" || fail "the failing run wrote no failure report"
+  row "failure report" 1 "$(tail -n 1 "$work/out" | tr -d '\r')" install "$tools" \
+    "$(tail -n 2 "$work/out" | tr -d '\r' | paste -s -d ' ')"
+  run "$dist" "$tools"
+  row "complete" 0 "Install Complete" install "$tools"
+  run "$dist" "$tools"
+  row "nothing new" 0 "pendrake is installed in $tools: nothing new to install." install "$tools"
+  run "$dist"
+  row "usage screen" 0 "Press return to continue..." install ""
+  run "$dist" "$(install_dir elsewhere)"
+  row "no archives" 0 "Unable to find install files(*.bz2)!" install "$(install_dir elsewhere)"
+  # Twelve archives more: copies of one installed (and marked) already.
+  for i in $(seq 10 21); do cp "$dist/extra.bz2.installed" "$dist/more$i.bz2"; done
+  run "$dist" "$tools"
+  row "more archives remain" 2 "Run install again to install them." install "$tools"
+  run "$dist" "$tools"
+  row "the rest installed" 0 "Install Complete" install "$tools"
+  printf 'not bzip2 data\n' >"$dist/broken.bz2"
+  run "$dist" "$tools"
+  row "incomplete" 3 "Install Incomplete" install "$tools"
+  run "$dist" "$(install_dir missing)/tools"
+  row "refused" 4 "Nothing was changed." install "$(install_dir missing)/tools"
+  rm "$dist/broken.bz2"
+  # Another run holds the machine for longer than the wait: the same
+  # programs built with a wait of two seconds.
+  mkdir "$short"
+  cp -p "$dist"/* "$short/"
+  cp "$PENDRAKE_SHORT_WAIT_DIR/install.exe" "$PENDRAKE_SHORT_WAIT_DIR/remove.exe" "$short/"
+  rm -f "$work/ready" "$work/release"
+  hold_run_lock "$work/ready" "$work/release" &
+  local holder=$!
+  await "the run lock to be held" test -e "$work/ready"
+  local shipped=$dist
+  dist=$short
+  run "$short" "$tools"
+  row "another install busy" 5 "Nothing was changed." install "$tools"
+  grep -qF "Another install has not finished after 5 minutes." "$work/out" ||
+    fail "the busy run did not say why it gave up"
+  remove_run "$tools"
+  row "remove while another run is busy" 5 "Nothing was changed." remove "$tools"
+  dist=$shipped
+  touch "$work/release"
+  wait "$holder"
+
+  remove_run "$tools "
+  row "remove refused" 4 "Nothing was changed." remove "$tools "
+  hold_tool "$(unix_dir tools)/pendrake/bin/tar.exe"
+  remove_run "$tools"
+  release_tool
+  row "remove incomplete" 3 \
+    "Remove Incomplete: run remove again once no program runs from $tools." remove "$tools"
+  remove_run "$tools"
+  local last
+  last=$(tail -n 1 "$work/out" | tr -d '\r')
+  case $last in
+  "pendrake is removed from $tools"*) ;;
+  *) fail "remove ended with [$last]" ;;
+  esac
+  row "removed" 0 "$last" remove "$tools"
+  unset PENDRAKE_LOG
 }

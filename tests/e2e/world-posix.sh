@@ -93,3 +93,21 @@ refuse_registry() {
   printf 'not a directory' >"$work/config-file"
   export XDG_CONFIG_HOME="$work/config-file"
 }
+# run_failing DIR [ARG...]: a run as run does, whose registry store cannot be
+# written (a full disk): the run ends with the failure report. The store is
+# there already, so that its new form is written beside it.
+run_failing() {
+  mkdir -p "$(dirname "$store")"
+  [ -e "$store" ] || printf 'REGEDIT4\r\n\r\n' >"$store"
+  LD_PRELOAD="$PENDRAKE_FAIL_RENAME_LIB" PENDRAKE_FAIL_STORE_WRITE=1 run "$@"
+}
+# hold_tool FILE: FILE cannot be removed until release_tool, as a file that
+# a running program holds on Windows: Linux has no such files, so its
+# directory is a read-only bind mount of itself meanwhile.
+hold_tool() {
+  held_dir=$(dirname "$1")
+  if ! mount --bind "$held_dir" "$held_dir" || ! mount -o remount,bind,ro "$held_dir" "$held_dir"; then
+    fail "$held_dir could not be made read-only"
+  fi
+}
+release_tool() { umount "$held_dir" || fail "$held_dir could not be made writable again"; }

@@ -165,3 +165,22 @@ refuse_registry() {
 # a case, and one before may have left a tree whose values the code page
 # this case runs in cannot hold, which no run would delete unsaved.
 clear_registry
+# run_failing DIR [ARG...]: a run as run does, in which the registry refuses
+# the mount keys (a volatile parent): the run ends with the failure report.
+run_failing() {
+  refuse_registry
+  run "$@"
+  reg delete 'HKCU\Software\Cygnus Solutions' /f >/dev/null 2>&1 || true
+}
+# hold_tool FILE: FILE held open by another program, sharing no deletion,
+# until release_tool.
+hold_tool() {
+  rm -f "$work/held" "$work/release-held"
+  "$wine" "$hold_file" "$1" "$work/held" "$work/release-held" &
+  held_by=$!
+  await "$1 to be held" test -e "$work/held"
+}
+release_tool() {
+  touch "$work/release-held"
+  wait "$held_by" || true
+}
