@@ -6,9 +6,16 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
+echo "demo: checking that cmake, make, g++, tar and bzip2 are here"
 scripts/ensure-packages.sh demo
+echo "demo: configuring the Linux build in build/demo"
 cmake --preset demo >/dev/null
-cmake --build --preset demo >/dev/null
+# The first build takes a minute or so on a small machine; its progress
+# shows as it goes. A second run finds everything built.
+echo "demo: building install.exe and the sample distribution"
+cmake --build --preset demo
+echo "demo: built"
+echo
 
 demo=$(mktemp -d "${TMPDIR:-/tmp}/pendrake-demo.XXXXXX")
 cp -a build/demo/sample "$demo/dist"

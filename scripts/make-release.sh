@@ -505,7 +505,8 @@ done
 for file in tar.exe bzip2.exe cygwinb19.dll; do
   [ -n "${install_files[$file]}" ] || refuse "$file" "missing from $source_dir"
 done
-[ ${#archives[@]} -gt 0 ] || refuse "$source_dir" "holds no archives (*.bz2)"
+[ ${#archives[@]} -gt 0 ] || refuse "$source_dir" \
+  "holds no archives (*.bz2); make one from a directory holding the tools' files under pendrake/ with: tar --format=gnu -cjf $source_dir/NAME.bz2 pendrake"
 # install.exe lists at most 11 archives a run and says "Install Complete"
 # after them: a 12th would be installed only by a second run.
 [ ${#archives[@]} -le 11 ] ||

@@ -12,14 +12,25 @@
 # refused. Each runs the README's logon script, docs/login-script.bat, as
 # it ships.
 #
-#   fleet.sh INSTALL_EXE TAR_SHIM_EXE DRIVE_TYPE_EXE
+# Every run appends its line to the one log on \\SERVER\LOGS that the
+# script names: after each round the log must hold exactly one line more
+# for each run, every line whole, naming its machine, its status and the
+# last line the run printed; the rounds in which all four machines log on
+# at once append at the same moment. A run while another machine holds the
+# log's lock longer than the wait says that its line was not written, and
+# ends as it would have.
+#
+#   fleet.sh INSTALL_EXE TAR_SHIM_EXE DRIVE_TYPE_EXE HOLD_LOG_LOCK_EXE
 #
 # A machine is a 32-bit Wine prefix with its own wineserver, registry and
 # drive C:; two report Windows 95, two NT 4.0. In each, drive N: is the same
 # directory on this machine, of type network (HKLM\Software\Wine\Drives), so
 # the four runs of one round are four processes in four Wine "machines" that
 # share nothing but that directory. No run starts before each machine's Wine
-# reports N: as a network drive.
+# reports N: as a network drive. \\SERVER\LOGS is another directory here,
+# which each prefix maps as that UNC share (dosdevices/unc). Each machine's
+# runs start with a host name of their own (a UTS namespace), which Wine
+# gives as the computer's name: M1 to M4.
 #
 # The script's "net use" line is the one line that does not run here: Wine has
 # no network redirector to connect N: to a share. The script runs it only
@@ -39,6 +50,7 @@ source "$(dirname "$0")/lib.sh"
 program=$1
 tar_shim=$2
 drive_type=$3
+hold_log_lock=$4
 dist="$work/dist"
 script_dir="$repo/docs"
 script_name=login-script.bat
@@ -61,11 +73,14 @@ export PENDRAKE_FLEET_FIRST=${archives[0]}
 export PENDRAKE_FLEET_RUNS="$work/tar-runs"
 mkdir "$PENDRAKE_FLEET_RUNS"
 
-# on MACHINE COMMAND...: COMMAND with MACHINE's prefix.
+# on MACHINE COMMAND...: COMMAND with MACHINE's prefix, on a host named
+# MACHINE in capitals: the computer's name Wine gives every program of the
+# prefix, set when its server starts.
 on() {
   local machine=$1
   shift
-  WINEPREFIX="$work/$machine" "$@"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  WINEPREFIX="$work/$machine" unshare --uts sh -c 'hostname "$0" && exec "$@"' "${machine^^}" "$@"
 }
 
 # stop MACHINE: MACHINE's wineserver stopped, its socket directory and its
@@ -128,6 +143,9 @@ listing >"$work/dist.before"
 # shared by hard links.
 "$wine" wineboot -i >/dev/null 2>&1 || { fail "wineboot could not make a prefix"; finish; }
 ln -sfn "$dist" "$WINEPREFIX/dosdevices/n:"
+mkdir -p "$work/logs" "$WINEPREFIX/dosdevices/unc/server"
+ln -sfn "$work/logs" "$WINEPREFIX/dosdevices/unc/server/logs"
+log="$work/logs/PENDRAKE.LOG"
 "$wine" reg add 'HKLM\Software\Wine\Drives' /v n: /d network /f </dev/null >/dev/null ||
   fail "drive N: could not be made a network drive"
 "$wineserver" -k >/dev/null 2>&1 || true
@@ -175,9 +193,36 @@ logon() {
     >"$work/$machine.$round.out" 2>"$work/$machine.$round.err") || true
 }
 
+# The log: its heading, then one line for each run so far.
+logged=0
+# check_log MACHINE:STATUS...: the log holds one line more for each MACHINE
+# that just logged on, each naming that machine, the user, its STATUS and
+# the last line the run printed (C:\PENDRAKE.LOG's); and every line of it,
+# old and new, is whole: seven columns, ended by CR LF.
+check_log() {
+  local entry machine status user last count=$#
+  logged=$((logged + count))
+  [ "$(head -n 1 "$log" 2>/dev/null)" = $'pendrake run (UTC)\tcomputer\tuser\tprogram\tinstall directory\tstatus\tlast line\r' ] ||
+    fail "the log does not begin with its heading: $(head -n 1 "$log" 2>/dev/null | cat -A)"
+  [ "$(wc -l <"$log")" = $((logged + 1)) ] ||
+    fail "the log holds $(($(wc -l <"$log") - 1)) lines after $logged runs"
+  tail -n +2 "$log" | grep -vP '^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\tM[1-4]\t[^\t]+\t(install|remove)\tC:\\TOOLS\tstatus \d\t[^\t]+\r$' \
+    >"$work/log.broken" && fail "lines of the log are not whole: $(cat -A "$work/log.broken")"
+  tail -n "$count" "$log" >"$work/log.new"
+  for entry in "$@"; do
+    machine=${entry%%:*}
+    status=${entry#*:}
+    user=${USER:-root}
+    last=$(tail -n 1 "$work/$machine/dosdevices/c:/PENDRAKE.LOG" | tr -d '\r')
+    grep -F "$(printf '\t%s\t%s\t' "${machine^^}" "$user")" "$work/log.new" | cut -f 6- |
+      tr -d '\r' >"$work/log.$machine"
+    printf 'status %s\t%s\n' "$status" "$last" >"$work/log.$machine.expected"
+    expect_same "$machine: its line in the log" "$work/log.$machine.expected" "$work/log.$machine"
+  done
+}
+
 # What the script prints when install ended with status 0.
-crlf "pendrake: install finished with status 0; C:\\PENDRAKE.LOG has what it printed." \
-  >"$work/expected.script"
+crlf "pendrake: the tools are installed and up to date." >"$work/expected.script"
 {
   head_lines 'C:\TOOLS' "${archives[@]}"
   for archive in "${archives[@]}"; do archive_lines //C/TOOLS "$archive" "Completed OK"; done
@@ -250,6 +295,7 @@ if [ -e "$PENDRAKE_FLEET_MEET.missed" ] ||
 fi
 rm -rf "$PENDRAKE_FLEET_MEET"
 for machine in "${machines[@]}"; do check "$machine" 1 "$work/expected.log"; done
+check_log m1:0 m2:0 m3:0 m4:0
 listing >"$work/dist.after1"
 expect_same "the distribution after the first logons" "$work/dist.before" "$work/dist.after1"
 
@@ -259,9 +305,31 @@ for machine in "${machines[@]}"; do
   tools_state "$machine" >"$work/$machine.tools.1"
   logon "$machine" 2
   check "$machine" 2 "$work/expected.nothing"
+  check_log "$machine:0"
   tools_state "$machine" >"$work/$machine.tools.2"
   expect_same "$machine (logon 2): C:\\TOOLS" "$work/$machine.tools.1" "$work/$machine.tools.2"
 done
+
+# A logon on m2 while m1 holds the log's lock for longer than a run waits
+# (20 seconds), as a machine appending at that moment holds it: the lock
+# of one Wine machine keeps another's run out, as a network server's keeps
+# another computer's. m2's run ends as it would have, and says that its
+# line was not written; the log stays as it was.
+cp "$log" "$work/log.before-held"
+rm -f "$work/log-held" "$work/log-release"
+on m1 "$wine" "$hold_log_lock" '\\SERVER\LOGS\PENDRAKE.LOG' "$work/log-held" "$work/log-release" \
+  >"$work/hold-log-lock.out" 2>&1 &
+holder=$!
+await "m1 to hold the log's lock" test -e "$work/log-held"
+logon m2 2b
+touch "$work/log-release"
+wait "$holder" || fail "m1 could not hold the log's lock: $(cat "$work/hold-log-lock.out")"
+{
+  cat "$work/expected.nothing"
+  crlf "Unable to write this run's line to the log \\\\SERVER\\LOGS\\PENDRAKE.LOG: other runs held it for 20 seconds."
+} >"$work/expected.held"
+check m2 2b "$work/expected.held"
+expect_same "the log while m1 held it" "$work/log.before-held" "$log"
 listing >"$work/dist.after2"
 expect_same "the distribution after the second logons" "$work/dist.before" "$work/dist.after2"
 
@@ -281,6 +349,7 @@ archive_version manual.bz2 >>"$work/expected.runs"
 for machine in "${machines[@]}"; do logon "$machine" 3 & done
 wait
 for machine in "${machines[@]}"; do check "$machine" 3 "$work/expected.log3"; done
+check_log m1:0 m2:0 m3:0 m4:0
 listing >"$work/dist.after3"
 expect_same "the distribution after the third logons" "$work/dist.before3" "$work/dist.after3"
 
@@ -311,6 +380,7 @@ for machine in m1 m2; do
     -exec sha256sum {} +)
   USER=second logon "$machine" 4
   check "$machine" 4 "$work/expected.second"
+  USER=second check_log "$machine:0"
   # The second user's tree is saved in a copy of its own, in a profile, and
   # the first user's copies stay as they were; nothing is saved in C:\TOOLS.
   [ -n "$saved_before" ] || fail "$machine: the first user's tree was saved nowhere"
@@ -325,6 +395,7 @@ for machine in m1 m2; do
     fail "$machine: a copy was saved in the install directory"
   USER=second logon "$machine" 5
   check "$machine" 5 "$work/expected.nothing"
+  USER=second check_log "$machine:0"
   on "$machine" "$wineserver" -k >/dev/null 2>&1 || true
   on "$machine" "$wineserver" -w >/dev/null 2>&1 || true
   mv "$prefix/user.reg" "$prefix/user.reg.second"
@@ -350,10 +421,11 @@ for machine in "${machines[@]}"; do cp "$work/expected.runs" "$work/$machine.exp
 archive_version base.bz2 >>"$work/m3.expected.runs"
 archive_version manual.bz2 >>"$work/m4.expected.runs"
 for machine in "${machines[@]}"; do
-  log="$work/expected.nothing"
-  [ -f "$work/$machine.expected.log6" ] && log="$work/$machine.expected.log6"
+  printed="$work/expected.nothing"
+  [ -f "$work/$machine.expected.log6" ] && printed="$work/$machine.expected.log6"
   logon "$machine" 6
-  check "$machine" 6 "$log"
+  check "$machine" 6 "$printed"
+  check_log "$machine:0"
 done
 
 # Logon 7, all four at once: extra.bz2 replaced by another version of the
@@ -391,18 +463,33 @@ for machine in "${machines[@]}"; do
   cmp -s "$work/extra/pendrake/bin/lines" "$work/$machine/dosdevices/c:/TOOLS/pendrake/bin/lines" ||
     fail "$machine (logon 7): lines is not the new extra.bz2's"
 done
+check_log m1:0 m2:0 m3:0 m4:0
 listing >"$work/dist.after7"
 expect_same "the distribution after the seventh logons" "$work/dist.before7" "$work/dist.after7"
 
+# A logon on m3 whose N: is gone (the server cannot be reached, and Wine's
+# "net use" connects nothing): the script says so, and C:\PENDRAKE.LOG
+# says the same, not what the logon before printed. No line is logged: no
+# program ran.
+mv "$work/m3/dosdevices/n:" "$work/m3.n"
+logon m3 7b
+mv "$work/m3.n" "$work/m3/dosdevices/n:"
+crlf 'pendrake: N: is not connected to \\SERVER\PENDRAKE; nothing was installed at this logon.' \
+  >"$work/expected.noshare"
+expect_same "m3 (no share): the script's console" "$work/expected.noshare" "$work/m3.7b.out"
+expect_same "m3 (no share): C:\\PENDRAKE.LOG" "$work/expected.noshare" \
+  "$work/m3/dosdevices/c:/PENDRAKE.LOG"
+check_log
+
 # A logon on m2, where C:\TOOLS is a file of the user's: install refuses
-# before any change, with status 1, and the script takes its status 1
-# branch and shows what install printed.
+# before any change, with status 4, and the script takes its branch for a
+# refusal and shows what install printed.
 c="$work/m2/dosdevices/c:"
 rm -rf "$c/TOOLS"
 printf "the user's own file\r\n" >"$c/TOOLS"
 logon m2 8
 {
-  crlf "pendrake: install ended with status 1. What it printed:"
+  crlf "pendrake: install changed nothing; mend what is named below:"
   cat "$c/PENDRAKE.LOG"
 } >"$work/expected.refused"
 expect_same "m2 (C:\\TOOLS a file): the script's console" "$work/expected.refused" "$work/m2.8.out"
@@ -416,6 +503,7 @@ expect_same "m2 (C:\\TOOLS a file): the mount table of the run before" "$work/ex
   "$work/m2.8.registry"
 tar_runs m2 >"$work/m2.8.runs"
 expect_same "m2 (C:\\TOOLS a file): the archives expanded" "$work/m2.expected.runs" "$work/m2.8.runs"
+check_log m2:4
 listing >"$work/dist.after8"
 expect_same "the distribution after the last logons" "$work/dist.before7" "$work/dist.after8"
 
@@ -430,7 +518,7 @@ remove_logon() {
   (cd "$script_dir" && on "$machine" "$wine" cmd /c remove-script.bat </dev/null \
     >"$work/$machine.$round.out" 2>"$work/$machine.$round.err") || true
 }
-crlf "pendrake: remove finished with status 0; C:\\PENDRAKE.LOG has what it printed." \
+crlf "pendrake: the tools are removed, and your settings are as they were before them." \
   >"$work/expected.remove-script"
 for machine in "${machines[@]}"; do
   c="$work/$machine/dosdevices/c:"
@@ -444,6 +532,7 @@ for machine in "${machines[@]}"; do
     crlf 'pendrake is removed from C:\TOOLS.'
   } >"$work/expected.removed"
   expect_same "$machine (removed): what remove printed" "$work/expected.removed" "$c/PENDRAKE.LOG"
+  check_log "$machine:0"
   if [ "$machine" = m2 ]; then
     [ "$(cat "$c/TOOLS")" = $'the user\'s own file\r' ] || fail "m2: the user's file C:\\TOOLS was changed"
   else
@@ -461,6 +550,7 @@ for machine in m1 m2; do
   USER=second remove_logon "$machine" 10
   expect_same "$machine (second user, removed): the script's console" \
     "$work/expected.remove-script" "$work/$machine.10.out"
+  USER=second check_log "$machine:0"
   on "$machine" "$wine" reg query "HKCU\\$settings_tree" /s </dev/null >"$work/$machine.10.registry" 2>&1 || true
   grep -q 'owner    REG_SZ    second' "$work/$machine.10.registry" ||
     fail "$machine: the second user's old settings are not back: $(cat "$work/$machine.10.registry")"
@@ -472,7 +562,7 @@ expect_same "the distribution after the tools were taken off" "$work/dist.before
   "$work/dist.after10"
 
 # The README shows the script that was run here.
-sed -n '/^    @echo off$/,/^    :end$/s/^    //p' "$repo/README.md" >"$work/readme.bat"
+sed -n '/^    @echo off$/,/^    C:$/s/^    //p' "$repo/README.md" >"$work/readme.bat"
 tr -d '\r' <"$script_dir/$script_name" >"$work/shipped.bat"
 expect_same "the README's logon script" "$work/shipped.bat" "$work/readme.bat"
 
