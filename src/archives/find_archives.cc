@@ -33,13 +33,4 @@ bool ArchiveSearch::Next(std::string* name) {
   return false;
 }
 
-void FindArchives(Platform& platform, const std::string& directory, ArchiveList* list) {
-  std::int32_t stored = 0;
-  ArchiveSearch search(platform, directory);
-  std::string name;
-  // Eleven names at most, and no entry asked for after the eleventh.
-  while (stored < MaxArchives && search.Next(&name)) list->Names[stored++] = name;
-  list->Count = stored;
-}
-
 }  // namespace pendrake

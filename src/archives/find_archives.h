@@ -35,11 +35,6 @@ class ArchiveSearch {
   std::unique_ptr<DirectorySearch> search_;
 };
 
-/// Fills `list` with the names of the first MaxArchives archives of
-/// `directory` (ArchiveSearch). Reports nothing: a directory that cannot be
-/// read gives an empty list.
-void FindArchives(Platform& platform, const std::string& directory, ArchiveList* list);
-
 }  // namespace pendrake
 
 #endif  // PENDRAKE_ARCHIVES_FIND_ARCHIVES_H_

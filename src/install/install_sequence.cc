@@ -116,7 +116,7 @@ bool WaitForOtherRuns(Run& run) {
 bool ListArchives(Run& run) {
   run.ProgramDir = DirectoryPart(run.platform.ProgramFilePath(), run.platform.AnsiLeadBytes());
   run.full_dir = FullInstallDir(run.platform, run.InstallDir);
-  run.found = FindNewArchives(run.platform, run.ProgramDir, run.full_dir);
+  run.found = FindArchives(run.platform, run.ProgramDir, run.full_dir);
   const ArchiveList& archives = run.found.List;
   if (archives.Count < 1) {
     // The note names what is installed there: this user may still lack the

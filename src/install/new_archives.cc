@@ -33,8 +33,8 @@ void ReadContents(Platform& platform, const std::string& program_dir, NewArchive
 
 }  // namespace
 
-NewArchives FindNewArchives(Platform& platform, const std::string& program_dir,
-                            const std::string& install_dir) {
+NewArchives FindArchives(Platform& platform, const std::string& program_dir,
+                         const std::string& install_dir) {
   NewArchives found;
   found.NotePath = InstalledNotePath(install_dir, platform.AnsiLeadBytes());
   found.Note = ReadInstalledNote(platform, found.NotePath);

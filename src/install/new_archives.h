@@ -43,8 +43,8 @@ struct NewArchives {
 /// names the archive with its present size; otherwise by its present size
 /// and time. Reads only the list, the note and the directory's entries:
 /// never an archive's bytes, and nothing is changed.
-NewArchives FindNewArchives(Platform& platform, const std::string& program_dir,
-                            const std::string& install_dir);
+NewArchives FindArchives(Platform& platform, const std::string& program_dir,
+                         const std::string& install_dir);
 
 }  // namespace pendrake
 

@@ -12,8 +12,11 @@
 // whole; the next run tidies exactly what a killed run recorded and left,
 // and nothing else. A file that merely looks like one of ours (a user's
 // "tar.~pd"), or stands at a name a run recorded but has long since left, is
-// never touched: the run writes beside it under another name. One run at a
-// time does this (the run lock), so no run waits for another's files.
+// never touched: the run writes beside it under another name. Runs on one
+// machine take the run lock first, so that no run meets another's files;
+// where the system cannot make the lock at all (no HOME on Linux, a failing
+// CreateMutexA), a run goes on without it, and a second run at that moment
+// could take the first one's temporaries for a killed run's.
 //
 // The backends give the few operations below, as their systems do them; the
 // rest is here, the same for all of them.

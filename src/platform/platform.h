@@ -35,7 +35,9 @@
 // path rules, its file primitives). What is built from them, putting a file
 // in place whole, copying, renaming without replacing, the kind of an
 // entry, the dates and stamp of a directory entry, reading a small file and
-// the run's record, is written once, in platform.cc.
+// the run's record, is written once above them: the operations of Platform
+// in platform.cc, putting a file in place and the record in
+// file_placement.cc.
 #ifndef PENDRAKE_PLATFORM_PLATFORM_H_
 #define PENDRAKE_PLATFORM_PLATFORM_H_
 

@@ -239,10 +239,6 @@ FileDescriptor LockStore(const std::string& store_path, std::uint32_t wait_milli
 
 std::string RegistryStoreFile(const std::string& store_path) { return ResolvedStore(store_path); }
 
-std::optional<RegistryTree> ReadRegistryStore(const std::string& store_path) {
-  return ReadStore(ResolvedStore(store_path));
-}
-
 std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path, FilePrimitives& files) {
   return std::make_unique<StoreRegistry>(store_path, files);
 }

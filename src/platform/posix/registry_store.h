@@ -45,10 +45,6 @@ std::unique_ptr<Registry> OpenRegistryStore(const std::string& store_path, FileP
 /// symbolic link's target.
 std::string RegistryStoreFile(const std::string& store_path);
 
-/// The tree the store holds, as a registry object reads it but without its
-/// lock: an empty hive when there is none, nothing when it does not parse.
-std::optional<RegistryTree> ReadRegistryStore(const std::string& store_path);
-
 }  // namespace pendrake
 
 #endif  // PENDRAKE_PLATFORM_POSIX_REGISTRY_STORE_H_

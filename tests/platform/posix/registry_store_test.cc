@@ -163,9 +163,8 @@ TEST_F(RegistryStoreTest, AHeaderCutShortIsAnEmptyStore) {
     fs::remove_all(fs::path(store_).parent_path());
     fs::create_directories(fs::path(store_).parent_path());
     WriteWholeFile(store_, text);
-    const std::optional<RegistryTree> read = ReadRegistryStore(store_);
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(RegistryTree(), *read);
+    std::vector<std::string> keys;
+    EXPECT_EQ(KeyRead::kMissing, platform_->OpenRegistry()->ListSubkeys("Software", &keys));
     WriteMountTable(*platform_, InstallDir("tools"));
     EXPECT_EQ(MountTableText(InstallDir("tools")), ReadWholeFile(store_));
   }
