@@ -103,6 +103,8 @@ class FilePrimitives {
   virtual ~FilePrimitives() = default;
   FilePrimitives(const FilePrimitives&) = delete;
   FilePrimitives& operator=(const FilePrimitives&) = delete;
+  /// How the system's file calls take a path, as the backend stated it.
+  const SystemPaths& Paths() const { return paths_; }
   /// A path as the installer spells it ("\" between components, "/" too)
   /// in the system's own form.
   std::string SystemPath(const std::string& path) const;

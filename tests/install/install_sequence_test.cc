@@ -135,15 +135,18 @@ TEST_F(InstallSequenceTest, ACompleteRunWorksInTheFixedOrder) {
     expected.push_back("Rename " + temp + " -> C:\\TOOLS\\pendrake\\bin\\" + file + extension);
   }
   // The note of what is installed there, and then the marks, come last,
-  // once everything they stand for is in place.
+  // once everything they stand for is in place; the run's record goes
+  // before the marks, so that a run killed after them leaves nothing of
+  // ours.
   expected.push_back("WriteNew C:\\TOOLS\\installed-archives.~pd");
   expected.push_back(
       "Rename C:\\TOOLS\\installed-archives.~pd -> C:\\TOOLS\\installed-archives.txt");
+  expected.push_back("RemoveFile C:\\TOOLS\\pendrake.~pr");
   expected.push_back("Rename base.bz2 -> base.bz2.installed");
   expected.push_back("Rename extra.bz2 -> extra.bz2.installed");
-  EXPECT_EQ(expected,
-            CallsOf({Op::kFindFirstFile, Op::kFindClose, Op::kCreateDirectory, Op::kRegOpen,
-                     Op::kRegClose, Op::kWriteNew, Op::kRunAndWait, Op::kRename, Op::kCopyNew}));
+  EXPECT_EQ(expected, CallsOf({Op::kFindFirstFile, Op::kFindClose, Op::kCreateDirectory,
+                               Op::kRegOpen, Op::kRegClose, Op::kWriteNew, Op::kRunAndWait,
+                               Op::kRename, Op::kCopyNew, Op::kRemoveFile}));
   // The run lock is taken before the run looks at anything.
   ASSERT_NE(std::string::npos, CallIndex(Op::kTakeRunLock));
   EXPECT_LT(CallIndex(Op::kTakeRunLock), CallIndex(Op::kFindFirstFile));

@@ -447,6 +447,14 @@ TEST_P(PlatformContract, RemoveFileOfAFileHeldByAProgramTakesItWholeOrNotAtAll) 
             world().ReadFile("ls.exe"));
 }
 
+// Another run holds the run lock: a try answers at once, and a wait ends
+// once its bound is up, so that a hung run never hangs every later one.
+TEST_P(PlatformContract, TakeRunLockWaitsForAnotherRunAtMostItsBound) {
+  world().HoldRunLock();
+  EXPECT_EQ(RunLock::kBusy, platform().TakeRunLock(0));
+  EXPECT_EQ(RunLock::kBusy, platform().TakeRunLock(150));
+}
+
 TEST_P(PlatformContract, AppendSharedComposesFromWhatTheFileHolds) {
   std::vector<std::string> seen;
   const auto append = [&](const std::optional<std::string>& text) {

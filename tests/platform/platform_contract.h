@@ -42,6 +42,8 @@ class PlatformWorld {
   /// Holds the file open as a running program holds its DLL, sharing no
   /// deletion, until the world ends.
   virtual void HoldOpen(const std::string& name) = 0;
+  /// Holds the run lock as another run does, until the world ends.
+  virtual void HoldRunLock() = 0;
   /// Holds the lock that appends to the shared file `name` take
   /// (Platform::AppendShared), as a run on another machine would, until
   /// the world ends.

@@ -26,6 +26,11 @@ class FakeWorld : public PlatformWorld {
   }
   void MakeDirectory(const std::string& name) override { fake_.AddDirectory(name); }
   void HoldOpen(const std::string& name) override { fake_.SetInUse(name); }
+  // A run that never ends.
+  void HoldRunLock() override {
+    fake_.run_lock_busy = true;
+    fake_.run_lock_hung = true;
+  }
   void HoldAppendLock(const std::string& name) override {
     fake_.held_shared_files.insert(Root() + name);
   }

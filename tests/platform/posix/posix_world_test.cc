@@ -66,6 +66,13 @@ class PosixWorld : public PlatformWorld {
     ASSERT_GE(fd, 0);
     held_.push_back(fd);
   }
+  // Another platform's lock, on a descriptor of its own, as another run's.
+  void HoldRunLock() override {
+    char name[] = "holder";
+    char* argv[] = {name, nullptr};
+    holder_ = MakeSystemPlatform(1, argv);
+    ASSERT_EQ(RunLock::kTaken, holder_->TakeRunLock(0));
+  }
   // An open file description's lock, which conflicts with the platform's
   // fcntl lock as another process's would, also in this process.
   void HoldAppendLock(const std::string& name) override {
@@ -152,6 +159,7 @@ class PosixWorld : public PlatformWorld {
   std::optional<std::string> previous_config_;
   std::unique_ptr<Platform> platform_;
   std::vector<int> held_;
+  std::unique_ptr<Platform> holder_;
 };
 
 PENDRAKE_PLATFORM_CONTRACT(

@@ -35,6 +35,14 @@ class Win32World : public PlatformWorld {
  public:
   Win32World() : platform_(MakeSystemPlatform(0, nullptr)) {}
   ~Win32World() override {
+    if (holder_ != nullptr) {
+      SetEvent(release_lock_);
+      WaitForSingleObject(holder_, INFINITE);
+      CloseHandle(holder_);
+    }
+    for (HANDLE event : {held_lock_, release_lock_}) {
+      if (event != nullptr) CloseHandle(event);
+    }
     for (HANDLE file : held_) CloseHandle(file);
     for (const std::string& key : refused_) DeleteKeyTree(HKEY_CURRENT_USER, key);
   }
@@ -55,6 +63,25 @@ class Win32World : public PlatformWorld {
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     held_.push_back(file);
+  }
+  // Another platform's lock, taken by a thread of its own (a mutex is its
+  // owning thread's, which takes it again at once), as another run's; the
+  // thread lets go once the world ends.
+  void HoldRunLock() override {
+    held_lock_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    release_lock_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    holder_ = CreateThread(nullptr, 0, HoldLock, this, 0, nullptr);
+    ASSERT_NE(nullptr, holder_);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held_lock_, INFINITE));
+    ASSERT_TRUE(lock_taken_);
+  }
+  static DWORD WINAPI HoldLock(void* world) {
+    auto* self = static_cast<Win32World*>(world);
+    const std::unique_ptr<Platform> holder = MakeSystemPlatform(0, nullptr);
+    self->lock_taken_ = holder->TakeRunLock(0) == RunLock::kTaken;
+    SetEvent(self->held_lock_);
+    WaitForSingleObject(self->release_lock_, INFINITE);
+    return 0;
   }
   // A lock of another handle, which Windows keeps from the platform's
   // handle as it keeps it from another process's.
@@ -153,6 +180,10 @@ class Win32World : public PlatformWorld {
   std::vector<std::string> refused_;
   std::unique_ptr<Platform> platform_;
   std::vector<HANDLE> held_;
+  HANDLE holder_ = nullptr;
+  HANDLE held_lock_ = nullptr;
+  HANDLE release_lock_ = nullptr;
+  bool lock_taken_ = false;
 };
 
 PENDRAKE_PLATFORM_CONTRACT(
