@@ -13,7 +13,6 @@
 #include "common/failure_report.h"
 #include "common/run_failure.h"
 #include "install/new_archives.h"
-#include "install/up_to_date.h"
 #include "platform/failure.h"
 #include "platform/paths.h"
 #include "setup/environment_script.h"
@@ -66,11 +65,14 @@ struct Run {
   // unless the step says otherwise.
   int status = kStatusRefused;
   std::string ProgramDir;
-  // The install directory as typed, which the lines show, and its one full
-  // form, which every path and setting is made from.
+  // The install directory as typed, and then the run's targets there,
+  // worked out once from it.
   std::string InstallDir;
-  std::string full_dir;
+  RunTargets targets;
   NewArchives found;
+  // Whether every archive found is installed there already: the run ends
+  // once the user has the mount table.
+  bool installed_already = false;
   // Every file the run makes beside another is recorded here first.
   RunRecord record;
   bool script_written = false;
@@ -115,16 +117,15 @@ bool WaitForOtherRuns(Run& run) {
 // The archives to install, or why there are none.
 bool ListArchives(Run& run) {
   run.ProgramDir = DirectoryPart(run.platform.ProgramFilePath(), run.platform.AnsiLeadBytes());
-  run.full_dir = FullInstallDir(run.platform, run.InstallDir);
-  run.found = FindArchives(run.platform, run.ProgramDir, run.full_dir);
+  run.found = FindArchives(run.platform, run.ProgramDir, run.targets);
   const ArchiveList& archives = run.found.List;
   if (archives.Count < 1) {
     // The note names what is installed there: this user may still lack the
     // mount table.
     const InstalledNote& note = run.found.Note;
     if (note.state == InstalledNote::State::kRead && !note.archives.empty()) {
-      run.status = EndInstalledAlready(run.console, run.platform, run.InstallDir, run.full_dir);
-      return false;
+      run.installed_already = true;
+      return true;
     }
     run.console.WriteLine("Unable to find install files(*.bz2)!");
     run.status = kStatusDone;
@@ -154,6 +155,7 @@ bool ListArchives(Run& run) {
 // directory: from any other current directory the run would install other
 // files than the ones it listed.
 bool CheckRequiredFiles(Run& run) {
+  if (run.installed_already) return true;
   const ArchiveList& archives = run.found.List;
   std::vector<std::string> required(archives.Names.begin(),
                                     archives.Names.begin() + archives.Count);
@@ -185,9 +187,14 @@ bool CheckRequiredFiles(Run& run) {
 }
 
 // The install directory is named in a form Windows keeps: checked before
-// any ending that writes, the one with nothing new to install too.
+// any ending that writes, the one with nothing new to install too. The
+// run's targets are worked out from it, once.
 bool CheckInstallDir(Run& run) {
-  if (UsableInstallDir(run.InstallDir, run.platform.AnsiLeadBytes())) return true;
+  const LeadBytes& lead = run.platform.AnsiLeadBytes();
+  if (UsableInstallDir(run.InstallDir, lead)) {
+    run.targets = TargetsOf(run.InstallDir, FullInstallDir(run.platform, run.InstallDir), lead);
+    return true;
+  }
   run.console.WriteLine("Unable to install to " + run.InstallDir +
                         ": name the directory plainly, such as C:\\TOOLS");
   run.console.WriteLine(kNothingChanged);
@@ -195,6 +202,7 @@ bool CheckInstallDir(Run& run) {
 }
 
 bool CreateInstallDir(Run& run) {
+  if (run.installed_already) return true;
   run.console.WriteLine("Creating " + run.InstallDir + " directory...");
   run.platform.CreateDirectory(run.InstallDir);
   // Already there or made now; anything else (a missing parent, a file of
@@ -205,22 +213,35 @@ bool CreateInstallDir(Run& run) {
   return false;
 }
 
-// What a killed run recorded is tidied, and this run's record begun.
-bool BeginRecord(Run& run) {
-  return BeginRunRecord(run.console, run.platform, run.record, run.InstallDir, run.full_dir);
+// What a killed run recorded is tidied, and this run's record begun. With
+// everything installed already, nothing else is written there: the user's
+// part needs no rights to the install directory.
+bool BeginRecord(Run& run) { return BeginRunRecord(run.console, run.record, run.targets); }
+
+// The user's mount table, their old settings tree saved first. With
+// everything installed already, only a user who lacks it hears of it.
+bool WriteRegistryEntries(Run& run) {
+  const std::string& full_dir = run.targets.full_dir;
+  if (run.installed_already && HasMountTable(run.platform, full_dir)) return true;
+  run.console.WriteLine(kRegistryEntriesLine);
+  if (run.installed_already) return ReplaceMountTable(run.console, run.platform, full_dir);
+  return GiveMountTable(run.console, run.platform, full_dir);
 }
 
-// The user's mount table, their old settings tree saved first.
-bool WriteRegistryEntries(Run& run) {
-  run.console.WriteLine(kRegistryEntriesLine);
-  return GiveMountTable(run.console, run.platform, run.full_dir);
+// The end of a run that finds everything installed already.
+bool EndInstalledAlready(Run& run) {
+  if (!run.installed_already) return true;
+  run.console.WriteLine("pendrake is installed in " + run.InstallDir + ": nothing new to install.");
+  run.status = kStatusDone;
+  return false;
 }
 
 // The run goes on without setenv.bat, but is not complete: the user would be told to run a script
 // that is not there.
 bool WriteScript(Run& run) {
   run.console.WriteLine("Creating SETENV.BAT...");
-  run.script_written = WriteEnvironmentScript(run.platform, run.full_dir);
+  run.script_written =
+      WriteEnvironmentScript(run.platform, run.targets.full_dir, run.targets.script);
   if (!run.script_written) run.console.WriteLine("Unable to create SETENV.BAT");
   return true;
 }
@@ -252,9 +273,10 @@ bool ExpandArchives(Run& run) {
       for (const InstalledArchive& other : run.found.Note.archives) {
         if (&other != old) brought.push_back(&other);
       }
-      if (!KeepChangedFiles(run.console, run.platform, run.full_dir, name, *old, brought)) continue;
+      if (!KeepChangedFiles(run.console, run.platform, run.targets.full_dir, name, *old, brought))
+        continue;
     }
-    if (!ExpandArchive(run.console, run.platform, run.full_dir, name)) continue;
+    if (!ExpandArchive(run.console, run.platform, run.targets.full_dir, name)) continue;
     run.expanded.push_back(name);
     if (stamp) run.noted.push_back(std::move(noted));
   }
@@ -282,7 +304,7 @@ bool RemoveOldFiles(Run& run) {
   for (const InstalledArchive& archive : noted) {
     const InstalledArchive* old = run.found.Note.Find(archive.name);
     if (old == nullptr || archive.digest.empty()) continue;
-    const LeftFiles left = RemoveLeftFiles(run.platform, run.full_dir, *old, kept);
+    const LeftFiles left = RemoveLeftFiles(run.platform, run.targets.full_dir, *old, kept);
     for (const std::string& path : left.changed) {
       run.console.WriteLine("Keeping " + path + ": it changed since " + archive.name +
                             " was installed.");
@@ -297,10 +319,10 @@ bool RemoveOldFiles(Run& run) {
 
 bool CopyInstallFiles(Run& run) {
   run.console.WriteLine("Copying install files to " + run.InstallDir);
-  const std::string tools_bin_dir = ToolsBinDir(run.full_dir);
   for (const char* file : kInstallFiles) {
     run.all_copied =
-        CopyInstallFile(run.console, run.platform, file, file, tools_bin_dir) && run.all_copied;
+        CopyInstallFile(run.console, run.platform, file, file, run.targets.tools_bin_dir) &&
+        run.all_copied;
   }
   return true;
 }
@@ -311,7 +333,7 @@ bool NoteAndMark(Run& run) {
   const bool surrounded = run.script_written && run.all_copied && run.all_removed;
   // The note is put in place whole while the record still names its
   // temporary.
-  if (surrounded) WriteInstalledNote(run.platform, run.found.NotePath, run.found.Note, run.noted);
+  if (surrounded) WriteInstalledNote(run.platform, run.targets.note, run.found.Note, run.noted);
   // Every file is in place or was never made: the record goes first, so
   // that a run killed after its marks leaves nothing of ours.
   run.record.End();
@@ -350,6 +372,7 @@ constexpr Step kSteps[] = {
     CreateInstallDir,      // Creating DIR directory...
     BeginRecord,           // (silent unless no record can be kept)
     WriteRegistryEntries,  // Creating Registry Entries...
+    EndInstalledAlready,   // pendrake is installed in DIR: nothing new to install.
     WriteScript,           // Creating SETENV.BAT...
     ExpandArchives,        // Uncompressing to DIR
     RemoveOldFiles,        // Keeping FILE: it changed since NAME was installed.

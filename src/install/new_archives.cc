@@ -34,10 +34,10 @@ void ReadContents(Platform& platform, const std::string& program_dir, NewArchive
 }  // namespace
 
 NewArchives FindArchives(Platform& platform, const std::string& program_dir,
-                         const std::string& install_dir) {
+                         const RunTargets& targets) {
+  const std::string& install_dir = targets.full_dir;
   NewArchives found;
-  found.NotePath = InstalledNotePath(install_dir, platform.AnsiLeadBytes());
-  found.Note = ReadInstalledNote(platform, found.NotePath);
+  found.Note = ReadInstalledNote(platform, targets.note);
   ReadContents(platform, program_dir, &found);
   ArchiveSearch search(platform, program_dir);
   std::string name;

@@ -12,6 +12,7 @@
 #include "archives/find_archives.h"
 #include "platform/platform.h"
 #include "setup/installed_archives.h"
+#include "setup/placed_files.h"
 
 namespace pendrake {
 
@@ -32,19 +33,18 @@ struct NewArchives {
   std::vector<std::string> Said;
   /// Whether more new archives are left than one run takes.
   bool More = false;
-  /// Where the install directory's note is, and what it held.
-  std::string NotePath;
+  /// What the install directory's note held.
   InstalledNote Note;
 };
 
 /// Finds the archives beside the program (`program_dir`, ending in a path
-/// delimiter) that the note in `install_dir` (its full form) does not name
+/// delimiter) that the note in the install directory (`targets`) does not name
 /// as they are: by the digest the release kit's list gives, where the list
 /// names the archive with its present size; otherwise by its present size
 /// and time. Reads only the list, the note and the directory's entries:
 /// never an archive's bytes, and nothing is changed.
 NewArchives FindArchives(Platform& platform, const std::string& program_dir,
-                         const std::string& install_dir);
+                         const RunTargets& targets);
 
 }  // namespace pendrake
 

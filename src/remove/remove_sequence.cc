@@ -54,8 +54,10 @@ struct Run {
   // unless the step says otherwise.
   int status = kStatusRefused;
   std::string ProgramDir;
+  // The install directory as typed, and then the run's targets there,
+  // worked out once from it.
   std::string InstallDir;
-  std::string full_dir;
+  RunTargets targets;
   RunRecord record;
   // Whether the install directory was there to take the tools from.
   bool there = false;
@@ -90,8 +92,9 @@ bool ReadInstallDir(Run& run) {
 }
 
 bool CheckInstallDir(Run& run) {
-  if (UsableInstallDir(run.InstallDir, run.platform.AnsiLeadBytes())) {
-    run.full_dir = FullInstallDir(run.platform, run.InstallDir);
+  const LeadBytes& lead = run.platform.AnsiLeadBytes();
+  if (UsableInstallDir(run.InstallDir, lead)) {
+    run.targets = TargetsOf(run.InstallDir, FullInstallDir(run.platform, run.InstallDir), lead);
     return true;
   }
   run.console.WriteLine("Unable to remove from " + run.InstallDir +
@@ -113,7 +116,7 @@ bool WaitForOtherRuns(Run& run) {
 void RemoveWritten(Run& run, const std::string& path, const std::function<bool()>& ours) {
   FilePrimitives& files = run.platform.Files();
   if (files.Inspect(files.SystemPath(path)) != PlaceEntry::kFile) return;
-  if (!run.platform.PlainBelow(run.full_dir, path) || !ours()) return;
+  if (!run.platform.PlainBelow(run.targets.full_dir, path) || !ours()) return;
   if (!run.platform.RemoveFile(path)) {
     run.console.WriteLine("Unable to remove " + path);
     run.all_removed = false;
@@ -123,11 +126,13 @@ void RemoveWritten(Run& run, const std::string& path, const std::function<bool()
 // The directories the tools brought, deepest first, each removed once it is
 // empty; then the install directory itself.
 void RemoveDirectories(Run& run, const std::vector<InstalledArchive>& archives) {
-  std::vector<std::string> dirs = {MemberPath(run.full_dir, "pendrake"), ToolsBinDir(run.full_dir)};
+  std::vector<std::string> dirs = {MemberPath(run.targets.full_dir, "pendrake"),
+                                   run.targets.tools_bin_dir};
   for (const InstalledArchive& archive : archives) {
     for (const std::string& line : archive.members) {
       const std::optional<ListedMember> member = ReadMember(line);
-      if (member && member->directory) dirs.push_back(MemberPath(run.full_dir, member->path));
+      if (member && member->directory)
+        dirs.push_back(MemberPath(run.targets.full_dir, member->path));
     }
   }
   const auto depth = [](const std::string& path) {
@@ -136,7 +141,7 @@ void RemoveDirectories(Run& run, const std::vector<InstalledArchive>& archives) 
   std::stable_sort(dirs.begin(), dirs.end(),
                    [&](const std::string& a, const std::string& b) { return depth(a) > depth(b); });
   for (const std::string& dir : dirs) {
-    if (run.platform.PlainBelow(run.full_dir, dir)) run.platform.RemoveEmptyDirectory(dir);
+    if (run.platform.PlainBelow(run.targets.full_dir, dir)) run.platform.RemoveEmptyDirectory(dir);
   }
 }
 
@@ -167,39 +172,40 @@ void FindLeft(Run& run, const std::string& dir, int depth, std::size_t* looked) 
 // left, so that a rerun finds it.
 bool RemoveTools(Run& run) {
   Platform& platform = run.platform;
-  if (platform.KindOf(run.full_dir) != EntryKind::kDirectory) return true;
+  if (platform.KindOf(run.targets.full_dir) != EntryKind::kDirectory) return true;
   run.there = true;
   run.console.WriteLine("Removing pendrake from " + run.InstallDir + "...");
-  if (!run.record.Begin(run.full_dir, PlacedFiles(run.full_dir, platform.AnsiLeadBytes()))) {
+  if (!run.record.Begin(run.targets.full_dir, run.targets.Placed())) {
     run.console.WriteLine("Unable to remove the tools from " + run.InstallDir +
                           ": the install there is not one this program can take apart");
     run.all_removed = false;
     return true;
   }
-  const std::string note_path = InstalledNotePath(run.full_dir, platform.AnsiLeadBytes());
+  const std::string& note_path = run.targets.note;
   const InstalledNote note = ReadInstalledNote(platform, note_path);
   bool unlisted = note.state != InstalledNote::State::kRead;
   for (const InstalledArchive& archive : note.archives) {
     if (archive.members.empty()) unlisted = true;
-    const LeftFiles left = RemoveLeftFiles(platform, run.full_dir, archive, {});
+    const LeftFiles left = RemoveLeftFiles(platform, run.targets.full_dir, archive, {});
     for (const std::string& path : left.unremoved) {
       run.console.WriteLine("Unable to remove " + path);
       run.all_removed = false;
     }
   }
   // setenv.bat is install's while it holds the one line install writes.
-  const std::string script = EnvironmentScriptPath(run.full_dir);
+  const std::string& script = run.targets.script;
   RemoveWritten(run, script, [&] {
-    const std::optional<std::string> text = EnvironmentScriptText(platform, run.full_dir);
+    const std::optional<std::string> text = EnvironmentScriptText(platform, run.targets.full_dir);
     return text && platform.ReadSmallFile(script, text->size()) == text;
   });
   // A copy is install's while it is the distribution's file as copied: its
   // size and last-write time.
-  for (const char* file : kInstallFiles) {
-    const std::string copy = ToolsBinDir(run.full_dir) + "\\" + file;
+  for (std::size_t i = 0; i < kInstallFileCount; ++i) {
+    const std::string& copy = run.targets.copies[i];
     RemoveWritten(run, copy, [&] {
       const std::optional<FileStamp> copied = platform.EntryStamp(copy);
-      const std::optional<FileStamp> shipped = platform.EntryStamp(run.ProgramDir + file);
+      const std::optional<FileStamp> shipped =
+          platform.EntryStamp(run.ProgramDir + kInstallFiles[i]);
       return copied && shipped && SameStamp(*copied, *shipped);
     });
   }
@@ -227,12 +233,12 @@ bool RemoveTools(Run& run) {
     run.console.WriteLine(
         "Without the release kit's list the files the archives brought cannot "
         "be told from yours: they are left in " +
-        MemberPath(run.full_dir, "pendrake") + ".");
+        MemberPath(run.targets.full_dir, "pendrake") + ".");
   }
-  platform.RemoveEmptyDirectory(run.full_dir);
+  platform.RemoveEmptyDirectory(run.targets.full_dir);
   std::size_t looked = 0;
-  if (platform.KindOf(run.full_dir) == EntryKind::kDirectory)
-    FindLeft(run, run.full_dir, 0, &looked);
+  if (platform.KindOf(run.targets.full_dir) == EntryKind::kDirectory)
+    FindLeft(run, run.targets.full_dir, 0, &looked);
   for (const std::string& path : run.left) run.console.WriteLine("Kept " + path);
   if (run.left_count > run.left.size()) {
     run.console.WriteLine("... and " + std::to_string(run.left_count - run.left.size()) + " more");
@@ -243,7 +249,7 @@ bool RemoveTools(Run& run) {
 // The user's settings tree as it was before pendrake was installed for
 // them; every user of the machine in turn, also once the files are gone.
 bool PutSettings(Run& run) {
-  const SettingsOutcome outcome = PutSettingsBack(run.platform, run.full_dir);
+  const SettingsOutcome outcome = PutSettingsBack(run.platform, run.targets.full_dir);
   switch (outcome.how) {
     case SettingsBack::kPutBack:
       run.console.WriteLine(

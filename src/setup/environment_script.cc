@@ -57,14 +57,14 @@ std::optional<std::string> EnvironmentScriptText(Platform& platform,
   return EnvironmentScriptLine(*directory, lead);
 }
 
-bool WriteEnvironmentScript(Platform& platform, const std::string& install_dir) {
+bool WriteEnvironmentScript(Platform& platform, const std::string& install_dir,
+                            const std::string& path) {
   const std::optional<std::string> text = EnvironmentScriptText(platform, install_dir);
   if (!text) return false;
   // The whole path, however long: a name cut short would be another file.
   // A read-only script is the user's, kept on purpose; one in use is not
   // written.
-  const PlaceResult placed =
-      platform.PutBytesInPlace(EnvironmentScriptPath(install_dir), *text, IfExists::kReplace);
+  const PlaceResult placed = platform.PutBytesInPlace(path, *text, IfExists::kReplace);
   return placed == PlaceResult::kPlaced || placed == PlaceResult::kKeptReadOnly;
 }
 

@@ -27,7 +27,7 @@ std::string EnvironmentScriptPath(const std::string& install_dir);
 std::optional<std::string> EnvironmentScriptText(Platform& platform,
                                                  const std::string& install_dir);
 
-/// Writes setenv.bat into `install_dir`, replacing one that is there whole
+/// Writes setenv.bat for `install_dir` at `path`, replacing one that is there whole
 /// or not at all; a read-only one is left alone. The line is in the console's
 /// (OEM) code page, in which cmd.exe and COMMAND.COM read batch files. Where
 /// the directory's name has no OEM form, or holds a ";" (which would split
@@ -36,7 +36,8 @@ std::optional<std::string> EnvironmentScriptText(Platform& platform,
 /// name holds a line break, which no one-line script can hold. Returns
 /// whether the script is there for the user to run: written, or a
 /// read-only one that its owner keeps. Raises nothing.
-bool WriteEnvironmentScript(Platform& platform, const std::string& install_dir);
+bool WriteEnvironmentScript(Platform& platform, const std::string& install_dir,
+                            const std::string& path);
 
 }  // namespace pendrake
 

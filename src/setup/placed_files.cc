@@ -7,12 +7,23 @@ namespace pendrake {
 
 std::string ToolsBinDir(const std::string& install_dir) { return install_dir + "\\pendrake\\bin"; }
 
-std::vector<std::string> PlacedFiles(const std::string& install_dir, const LeadBytes& lead) {
-  std::vector<std::string> files = {
-      EnvironmentScriptPath(install_dir),
-      InstalledNotePath(install_dir, lead),
-  };
-  for (const char* file : kInstallFiles) files.push_back(ToolsBinDir(install_dir) + "\\" + file);
+RunTargets TargetsOf(const std::string& InstallDir, const std::string& full_dir,
+                     const LeadBytes& lead) {
+  RunTargets targets;
+  targets.InstallDir = InstallDir;
+  targets.full_dir = full_dir;
+  targets.tools_bin_dir = ToolsBinDir(full_dir);
+  targets.script = EnvironmentScriptPath(full_dir);
+  targets.note = InstalledNotePath(full_dir, lead);
+  for (std::size_t i = 0; i < kInstallFileCount; ++i) {
+    targets.copies[i] = targets.tools_bin_dir + "\\" + kInstallFiles[i];
+  }
+  return targets;
+}
+
+std::vector<std::string> RunTargets::Placed() const {
+  std::vector<std::string> files = {script, note};
+  files.insert(files.end(), copies.begin(), copies.end());
   return files;
 }
 

@@ -47,10 +47,9 @@ bool WaitForRunLock(Console& console, Platform& platform) {
   return false;
 }
 
-bool BeginRunRecord(Console& console, Platform& platform, RunRecord& record,
-                    const std::string& InstallDir, const std::string& full_dir) {
-  if (record.Begin(full_dir, PlacedFiles(full_dir, platform.AnsiLeadBytes()))) return true;
-  console.WriteLine("Unable to keep a record of the install in " + InstallDir);
+bool BeginRunRecord(Console& console, RunRecord& record, const RunTargets& targets) {
+  if (record.Begin(targets.full_dir, targets.Placed())) return true;
+  console.WriteLine("Unable to keep a record of the install in " + targets.InstallDir);
   console.WriteLine(kNothingChanged);
   return false;
 }

@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "platform/platform.h"
+#include "setup/placed_files.h"
 
 namespace pendrake {
 
@@ -22,11 +23,9 @@ inline constexpr char kNothingChanged[] = "Nothing was changed.";
 bool WaitForRunLock(Console& console, Platform& platform);
 
 /// Begins `record`, the run's record of the files it places in the install
-/// directory (`InstallDir` as typed, `full_dir` its full form), tidying
-/// what a killed run recorded there. False, with its lines printed and
-/// nothing changed, when no record can be kept.
-bool BeginRunRecord(Console& console, Platform& platform, RunRecord& record,
-                    const std::string& InstallDir, const std::string& full_dir);
+/// directory (`targets`), tidying what a killed run recorded there. False,
+/// with its lines printed and nothing changed, when no record can be kept.
+bool BeginRunRecord(Console& console, RunRecord& record, const RunTargets& targets);
 
 /// The line of the step that gives the user the mount table.
 inline constexpr char kRegistryEntriesLine[] = "Creating Registry Entries...";

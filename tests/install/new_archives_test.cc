@@ -19,7 +19,8 @@ std::vector<std::string> Listed(const NewArchives& found) {
 // The archives a run into C:\TOOLS, where nothing is installed yet, finds
 // beside C:\DIST\install.exe.
 NewArchives Find(FakePlatform& platform) {
-  return FindArchives(platform, "C:\\DIST\\", "C:\\TOOLS");
+  return FindArchives(platform, "C:\\DIST\\",
+                      TargetsOf("C:\\TOOLS", "C:\\TOOLS", platform.AnsiLeadBytes()));
 }
 
 // The calls of the directory search, in order.

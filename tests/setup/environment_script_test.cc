@@ -46,7 +46,7 @@ TEST(EnvironmentScriptLineTest, ReadsTheDirectoryByCharacter) {
 TEST(WriteEnvironmentScriptTest, ADirectoryWithALineBreakGetsNoScript) {
   for (const char* install_dir : {"C:\\a\nrun-this", "C:\\a\r\nrun-this", "C:\\a\r"}) {
     FakePlatform platform;
-    EXPECT_FALSE(WriteEnvironmentScript(platform, install_dir));
+    EXPECT_FALSE(WriteEnvironmentScript(platform, install_dir, EnvironmentScriptPath(install_dir)));
     EXPECT_TRUE(platform.calls.empty()) << "no file is even created or emptied";
   }
 }
@@ -69,7 +69,8 @@ TEST_P(ScriptCodePageTest, NamesTheDirectoryInTheConsoleCodePage) {
   FakePlatform platform;
   platform.AddDirectory(c.install_dir);
   if (c.short_path != nullptr) platform.short_paths[c.install_dir] = c.short_path;
-  EXPECT_EQ(c.script != nullptr, WriteEnvironmentScript(platform, c.install_dir));
+  EXPECT_EQ(c.script != nullptr,
+            WriteEnvironmentScript(platform, c.install_dir, EnvironmentScriptPath(c.install_dir)));
   const std::optional<std::string> script =
       platform.FileContents(std::string(c.install_dir) + "\\setenv.bat");
   if (c.script == nullptr) {
@@ -123,7 +124,7 @@ TEST_F(EnvironmentScriptTest, WritesExactlyTheLineIntoTheInstallDirectory) {
                         Case{"a&b", "a&b", "set \"path=a&b\\pendrake\\bin;%path%\"\r\n"},
                         Case{"50%", "50%", "set \"path=50%%\\pendrake\\bin;%path%\"\r\n"}}) {
     fs::create_directory(c.directory);
-    WriteEnvironmentScript(*platform_, c.install_dir);
+    WriteEnvironmentScript(*platform_, c.install_dir, EnvironmentScriptPath(c.install_dir));
     EXPECT_EQ(c.script, ReadWholeFile(fs::path(c.directory) / "setenv.bat")) << c.install_dir;
   }
 }
@@ -131,7 +132,7 @@ TEST_F(EnvironmentScriptTest, WritesExactlyTheLineIntoTheInstallDirectory) {
 TEST_F(EnvironmentScriptTest, ReplacesAnOlderScriptWhole) {
   fs::create_directory("tools");
   WriteWholeFile("tools/setenv.bat", "@echo off\r\nset a=1\r\nset b=2\r\npath=x;%path%\r\n");
-  WriteEnvironmentScript(*platform_, "tools");
+  WriteEnvironmentScript(*platform_, "tools", EnvironmentScriptPath("tools"));
   EXPECT_EQ("path=tools\\pendrake\\bin;%path%\r\n", ReadWholeFile("tools/setenv.bat"));
 }
 
@@ -139,17 +140,19 @@ TEST_F(EnvironmentScriptTest, ReplacesAnOlderScriptWhole) {
 TEST(WriteEnvironmentScriptTest, TellsWhetherTheScriptIsThere) {
   FakePlatform platform;
   platform.AddDirectory("C:\\TOOLS");
-  EXPECT_TRUE(WriteEnvironmentScript(platform, "C:\\TOOLS"));
+  EXPECT_TRUE(WriteEnvironmentScript(platform, "C:\\TOOLS", EnvironmentScriptPath("C:\\TOOLS")));
   platform.SetReadOnly("C:\\TOOLS\\setenv.bat");
-  EXPECT_TRUE(WriteEnvironmentScript(platform, "C:\\TOOLS")) << "kept read-only on purpose";
+  EXPECT_TRUE(WriteEnvironmentScript(platform, "C:\\TOOLS", EnvironmentScriptPath("C:\\TOOLS")))
+      << "kept read-only on purpose";
   platform.AddDirectory("C:\\FULL");
   platform.Fail(Op::kWriteNew);
-  EXPECT_FALSE(WriteEnvironmentScript(platform, "C:\\FULL")) << "a full disk";
+  EXPECT_FALSE(WriteEnvironmentScript(platform, "C:\\FULL", EnvironmentScriptPath("C:\\FULL")))
+      << "a full disk";
   EXPECT_EQ(std::nullopt, platform.FileContents("C:\\FULL\\setenv.bat"));
 }
 
 TEST_F(EnvironmentScriptTest, AMissingDirectoryGetsNothingAndRaisesNothing) {
-  EXPECT_FALSE(WriteEnvironmentScript(*platform_, "missing"));
+  EXPECT_FALSE(WriteEnvironmentScript(*platform_, "missing", EnvironmentScriptPath("missing")));
   EXPECT_FALSE(fs::exists("missing"));
 }
 
@@ -158,7 +161,8 @@ TEST_F(EnvironmentScriptTest, ALongPathIsNeverCutToAnotherName) {
   // would write setenv.b instead.
   const fs::path long_dir(std::string(250, 'd'));
   fs::create_directory(long_dir);
-  const bool written = WriteEnvironmentScript(*platform_, long_dir.string());
+  const bool written = WriteEnvironmentScript(*platform_, long_dir.string(),
+                                              EnvironmentScriptPath(long_dir.string()));
   // Written whole where the system reaches the path (POSIX), otherwise
   // (Windows' MAX_PATH) not at all; no other file of that name, cut short or
   // temporary, is left in the directory.
