@@ -221,11 +221,7 @@ bool BeginRecord(Run& run) { return BeginRunRecord(run.console, run.record, run.
 // The user's mount table, their old settings tree saved first. With
 // everything installed already, only a user who lacks it hears of it.
 bool WriteRegistryEntries(Run& run) {
-  const std::string& full_dir = run.targets.full_dir;
-  if (run.installed_already && HasMountTable(run.platform, full_dir)) return true;
-  run.console.WriteLine(kRegistryEntriesLine);
-  if (run.installed_already) return ReplaceMountTable(run.console, run.platform, full_dir);
-  return GiveMountTable(run.console, run.platform, full_dir);
+  return GiveMountTable(run.console, run.platform, run.targets.full_dir, !run.installed_already);
 }
 
 // The end of a run that finds everything installed already.

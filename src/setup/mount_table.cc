@@ -50,15 +50,14 @@ void SetString(Registry& registry, const char* name, const std::string& text) {
 
 }  // namespace
 
-bool HasMountTable(Platform& platform, const std::string& install_dir) {
-  std::unique_ptr<Registry> registry = platform.OpenRegistry();
+bool HasMountTable(Registry& registry, const std::string& install_dir) {
   for (const MountEntry& entry : kMountTable) {
     const std::string native = entry.native != nullptr ? entry.native : install_dir;
     const RegistryValue wanted[] = {DwordValue("fbinary", 0), DwordValue("fsilent", entry.fsilent),
                                     RegistryValue{"native", kRegString, native},
                                     RegistryValue{"unix", kRegString, entry.unix}};
     std::vector<RegistryValue> values;
-    if (registry->ListValues(FromRoot(entry.key), &values) != KeyRead::kRead) return false;
+    if (registry.ListValues(FromRoot(entry.key), &values) != KeyRead::kRead) return false;
     for (const RegistryValue& value : wanted) {
       const bool held = std::any_of(values.begin(), values.end(), [&](const RegistryValue& found) {
         return found.name == value.name && found.type == value.type && found.data == value.data;
@@ -84,28 +83,31 @@ RegistryTree MountTableTree(const std::string& install_dir) {
   return tree;
 }
 
-void WriteMountTable(Platform& platform, const std::string& install_dir) {
-  std::unique_ptr<Registry> registry = platform.OpenRegistry();
+void WriteMountTable(Registry& registry, const std::string& install_dir) {
   // On a first install there is nothing to delete.
-  registry->DeleteTree(kSettingsTreePath);
+  registry.DeleteTree(kSettingsTreePath);
   for (const MountEntry& entry : kMountTable) {
     // A key that cannot be created must not let its values fall into the
     // key that was current before it.
-    if (!registry->CreateKey(FromRoot(entry.key))) {
+    if (!registry.CreateKey(FromRoot(entry.key))) {
       Raise("ERegistryException", std::string("Failed to create key '") + entry.key + "'");
     }
-    SetInteger(*registry, "fbinary", 0);
-    SetInteger(*registry, "fsilent", entry.fsilent);
-    SetString(*registry, "native", entry.native != nullptr ? entry.native : install_dir);
-    SetString(*registry, "unix", entry.unix);
+    SetInteger(registry, "fbinary", 0);
+    SetInteger(registry, "fsilent", entry.fsilent);
+    SetString(registry, "native", entry.native != nullptr ? entry.native : install_dir);
+    SetString(registry, "unix", entry.unix);
   }
   // On disk before the next step: NT writes the registry lazily, and a
   // power cut after "Install Complete" must not take the table with it.
   // A table that cannot be put on disk (a full disk under the POSIX store,
   // which writes itself whole here) ends the run as a refused value does.
-  if (!registry->Flush()) {
+  if (!registry.Flush()) {
     Raise("ERegistryException", std::string("Failed to flush key '") + kSettingsTree + "'");
   }
+}
+
+void WriteMountTable(Platform& platform, const std::string& install_dir) {
+  WriteMountTable(*platform.OpenRegistry(), install_dir);
 }
 
 }  // namespace pendrake

@@ -19,6 +19,8 @@ inline constexpr char kSettingsTreePath[] = "Software\\Cygnus Solutions\\CYGWIN.
 /// been saved first, in a copy made now (SaveRegistryBackup). Raises ERegistryException when a
 /// mount key cannot be created or a value cannot be set; what was written
 /// before stays.
+void WriteMountTable(Registry& registry, const std::string& install_dir);
+/// WriteMountTable through a registry object of its own.
 void WriteMountTable(Platform& platform, const std::string& install_dir);
 
 /// Whether the current user's registry holds the five mount entries exactly
@@ -26,7 +28,7 @@ void WriteMountTable(Platform& platform, const std::string& install_dir);
 /// values with its type and data (the root entry naming `install_dir`).
 /// What else the tree holds beside them is the user's. False when they
 /// cannot be read.
-bool HasMountTable(Platform& platform, const std::string& install_dir);
+bool HasMountTable(Registry& registry, const std::string& install_dir);
 
 /// The settings tree as WriteMountTable leaves it for `install_dir`: the
 /// five mount entries and the keys above them, nothing else.

@@ -54,27 +54,21 @@ bool BeginRunRecord(Console& console, RunRecord& record, const RunTargets& targe
   return false;
 }
 
-bool GiveMountTable(Console& console, Platform& platform, const std::string& full_dir) {
-  return HasMountTable(platform, full_dir) || ReplaceMountTable(console, platform, full_dir);
-}
-
-bool ReplaceMountTable(Console& console, Platform& platform, const std::string& full_dir) {
+bool GiveMountTable(Console& console, Platform& platform, const std::string& full_dir,
+                    bool say_always) {
+  const std::unique_ptr<Registry> registry = platform.OpenRegistry();
+  const bool there = HasMountTable(*registry, full_dir);
+  if (say_always || !there) console.WriteLine(kRegistryEntriesLine);
+  if (there) return true;
   // What the mount table replaces can be put back: the tree as it is now is
   // saved first, in a copy made and checked now. Without it the tree stays.
-  std::string line;
-  {
-    const std::unique_ptr<Registry> registry = platform.OpenRegistry();
-    std::string copy;
-    if (!SaveRegistryBackup(platform, *registry, kSettingsTreePath, &copy)) {
-      line = UnsavedTreeLine(*registry, copy);
-    }
-  }
-  if (!line.empty()) {
-    console.WriteLine(line);
+  std::string copy;
+  if (!SaveRegistryBackup(platform, *registry, kSettingsTreePath, &copy)) {
+    console.WriteLine(UnsavedTreeLine(*registry, copy));
     console.WriteLine(kNothingChanged);
     return false;
   }
-  WriteMountTable(platform, full_dir);
+  WriteMountTable(*registry, full_dir);
   return true;
 }
 

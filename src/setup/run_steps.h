@@ -30,17 +30,16 @@ bool BeginRunRecord(Console& console, RunRecord& record, const RunTargets& targe
 /// The line of the step that gives the user the mount table.
 inline constexpr char kRegistryEntriesLine[] = "Creating Registry Entries...";
 
-/// The current user's settings tree, which does not hold the mount table
-/// for `full_dir` (HasMountTable), saved as it is now, in a copy made and
-/// checked now, then replaced by that table. False, with its lines printed
-/// and the tree left as it was, when the tree could not be saved exactly.
-bool ReplaceMountTable(Console& console, Platform& platform, const std::string& full_dir);
-
-/// The current user's mount table for `full_dir`: a table that is there
-/// already, exactly, stays, with whatever the user keeps beside it (nothing
-/// is deleted, rewritten or saved); any other tree is replaced
-/// (ReplaceMountTable). False as ReplaceMountTable is.
-bool GiveMountTable(Console& console, Platform& platform, const std::string& full_dir);
+/// The current user's mount table for `full_dir`, through one registry
+/// object: a table that is there already, exactly, stays, with whatever
+/// the user keeps beside it (nothing is deleted, rewritten or saved); any
+/// other tree is saved as it is now, in a copy made and checked now, then
+/// replaced by the table. The step's line comes first, always with
+/// `say_always`, otherwise only when the table is missing. False, with its
+/// lines printed and the tree left as it was, when the tree could not be
+/// saved exactly.
+bool GiveMountTable(Console& console, Platform& platform, const std::string& full_dir,
+                    bool say_always);
 
 }  // namespace pendrake
 

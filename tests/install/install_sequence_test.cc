@@ -110,16 +110,12 @@ TEST_F(InstallSequenceTest, ACompleteRunWorksInTheFixedOrder) {
       "FindFirstFile C:\\DIST\\*.bz2",
       "FindClose",
       "CreateDirectory C:\\TOOLS",
-      // Whose registry it is, to name the copy of its tree.
+      // The registry, opened once: the table looked for, the old tree's
+      // copy made before the tree goes (beside its name, then given it),
+      // and the table written.
       "RegOpen",
-      "RegClose",
-      "RegOpen",
-      // The old tree's copy, before the tree goes: made beside its name,
-      // then given it.
       "FindFirstFile C:\\PROFILE\\registry-before-install.*.reg",
       "WriteNew C:\\PROFILE\\registry-before-install.1.reg",
-      "RegClose",
-      "RegOpen",
       "RegClose",
       "WriteNew C:\\TOOLS\\setenv.~pd",
       "Rename C:\\TOOLS\\setenv.~pd -> C:\\TOOLS\\setenv.bat (replace)",

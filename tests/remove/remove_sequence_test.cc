@@ -102,7 +102,7 @@ TEST(RemoveTest, EachUsersSettingsComeBackInTurn) {
   share.platform.AddDirectory("C:\\PROFILE2");
   share.platform.registry_copies_dir = "C:\\PROFILE2";
   ASSERT_EQ(0, share.Logon());
-  ASSERT_TRUE(HasMountTable(share.platform, "C:\\TOOLS"));
+  ASSERT_TRUE(HasMountTable(*share.platform.OpenRegistry(), "C:\\TOOLS"));
   const RegistryTree second_user = share.platform.registry;
 
   // The first user removes the tools.

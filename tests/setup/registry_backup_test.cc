@@ -27,7 +27,7 @@ const char kSecond[] = "C:\\PROFILE\\registry-before-install.2.reg";
 // mount table for it, the tree saved, then replaced by the table.
 void InstallInto(FakePlatform& platform, const std::string& dir) {
   Console console(platform);
-  ASSERT_TRUE(GiveMountTable(console, platform, dir));
+  ASSERT_TRUE(GiveMountTable(console, platform, dir, true));
 }
 
 // A settings tree a user's earlier installs left, with a value of each kind
