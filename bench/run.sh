@@ -233,10 +233,33 @@ echo "Measuring the shipped program under 32-bit Wine..."
 export WINEPREFIX="$work/wineprefix" WINEARCH=win32
 # shellcheck source=tests/wine/wine-env.sh
 source "$repo/tests/wine/wine-env.sh"
-# Timed as Wine starts them, without the tests' wrapper that starts a
-# program again when Wine's client failed: such a failure ends the
-# benchmark, printing Wine's message.
+# Timed as Wine starts them. Wine 8 ends about one start in a thousand
+# before the program exists (status 1, "wine client error:0: ...";
+# docs/testing.md), and the benchmark starts Wine about 500 times: such a
+# start is made again, as the tests' wrapper makes it, its time left out,
+# and counted in wine_restarts, which the report gives.
 wine=$wine_program
+wine_restarts=0
+# wine_start DIR PROGRAM ARGUMENT...: PROGRAM run from DIR under Wine, what
+# it printed in $work/wine-out (and what Wine printed after it, when it
+# failed), its status in wine_status and the time of its start in took.
+wine_start() {
+  local dir=$1 tries
+  shift
+  for tries in 1 2 3; do
+    start=$(now)
+    wine_status=0
+    (cd "$dir" && "$wine" "$@" >"$work/wine-out" 2>"$work/wine-err") || wine_status=$?
+    took=$(($(now) - start))
+    if [ "$wine_status" -eq 1 ] && [ "$tries" -lt 3 ] &&
+      grep -q '^wine client error:0: ' "$work/wine-err"; then
+      wine_restarts=$((wine_restarts + 1))
+      continue
+    fi
+    break
+  done
+  [ "$wine_status" -eq 0 ] || cat "$work/wine-err" >>"$work/wine-out"
+}
 prefix_made=yes
 # A fresh prefix, its wineserver kept running and warmed up once.
 bash "$repo/tests/wine/prefix.sh" setup >"$work/prefix.log" 2>&1 ||
@@ -260,18 +283,12 @@ wine_install() {
   mkdir -p "$winst/pendrake/bin"
   restore "$wdist"
   sync
-  start=$(now)
-  wine_status=0
-  (cd "$wdist" && "$wine" "$wdist/install.exe" 'C:\inst' >"$work/wine-out" 2>&1) || wine_status=$?
-  took=$(($(now) - start))
+  wine_start "$wdist" "$wdist/install.exe" 'C:\inst'
 }
 # plain_wine DIR PROGRAM ARGUMENT: a plain Windows program run from DIR and
 # timed into $took; what Wine printed shows when it fails.
 plain_wine() {
-  start=$(now)
-  wine_status=0
-  (cd "$1" && "$wine" "$2" "$3" >"$work/wine-out" 2>&1) || wine_status=$?
-  took=$(($(now) - start))
+  wine_start "$1" "$2" "$3"
   if [ "$wine_status" -ne 0 ]; then
     cat "$work/wine-out" >&2
     echo "bench: the plain Windows program failed under Wine, with status $wine_status" >&2
@@ -329,14 +346,11 @@ wait_drive_type "$work/drive_type.exe" "N:\\" 4 >&2 ||
 # nothing to do.
 rm -rf "$winst"
 mkdir -p "$winst/pendrake/bin"
-(cd "$ndist" && "$wine" 'N:\install.exe' 'C:\inst' >"$work/wine-out" 2>&1) || true
+wine_start "$ndist" 'N:\install.exe' 'C:\inst'
 [ "$(tail -n 1 "$work/wine-out" | tr -d '\r')" = "Install Complete" ] ||
   { cat "$work/wine-out" >&2; echo "bench: the first logon did not complete" >&2; exit 1; }
 logon_run() {
-  start=$(now)
-  wine_status=0
-  (cd "$ndist" && "$wine" 'N:\install.exe' 'C:\inst' >"$work/wine-out" 2>&1) || wine_status=$?
-  took=$(($(now) - start))
+  wine_start "$ndist" 'N:\install.exe' 'C:\inst'
   if [ "$wine_status" -ne 0 ] ||
     [ "$(tail -n 1 "$work/wine-out" | tr -d '\r')" != 'pendrake is installed in C:\inst: nothing new to install.' ]; then
     cat "$work/wine-out" >&2
@@ -380,7 +394,7 @@ done
 # The note names the archives by their digests once a run installs them
 # with the list: one more logon that installs, then only checking ones.
 rm -f "$winst/installed-archives.txt"
-(cd "$ndist" && "$wine" 'N:\install.exe' 'C:\inst' >"$work/wine-out" 2>&1) || true
+wine_start "$ndist" 'N:\install.exe' 'C:\inst'
 [ "$(tail -n 1 "$work/wine-out" | tr -d '\r')" = "Install Complete" ] ||
   { cat "$work/wine-out" >&2; echo "bench: the logon with the list did not complete" >&2; exit 1; }
 first_logon_ms=$logon_ms
@@ -426,3 +440,4 @@ awk -v a="$logon_ms" -v b="$plain_ms" 'BEGIN { printf "%-44s %10.3f (target: at 
 printf '%-44s %10s ms\n' "the same with the list, 3000 files checked:" "$(ms "$checked_ms")"
 printf '%-44s %10s ms\n' "the plain program, in the same runs:" "$(ms "$checked_plain_ms")"
 awk -v a="$checked_ms" -v b="$checked_plain_ms" 'BEGIN { printf "%-44s %10.3f\n", "ratio:", a / b }'
+echo "Wine started again after its client failed before the program existed: $wine_restarts of its starts (their time left out)."

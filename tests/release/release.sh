@@ -106,7 +106,7 @@ refusals)
   # Each fault alone in an otherwise good source: status 1, a line naming
   # the file and the reason (the whole line; its start where it gives this
   # run's own time), and nothing in OUT_DIR.
-  faults=(damaged not_tar outside absolute dotdot no_tar_exe bad_name non_ascii device long twelve
+  faults=(damaged not_tar outside absolute dotdot no_tar_exe no_archives bad_name non_ascii device long twelve
     date_early date_future date_garbage file_early file_future member_early member_future
     symlink symlink_up hard_link char_device block_device fifo setuid sticky backslash colon
     control_char wildcard trailing_dot device_member case_twins dot_slash flood files_too_big image_too_big elf_tar dos_bzip2 text_tar
@@ -141,6 +141,9 @@ refusals)
     no_tar_exe)
       rm "$work/src/tar.exe"
       expected="tar.exe: missing from $work/src" ;;
+    no_archives)
+      rm "$work/src/"*.bz2
+      expected="$work/src: holds no archives (*.bz2); make one from a directory holding the tools' files under pendrake/ with: tar --format=gnu -cjf $work/src/NAME.bz2 pendrake" ;;
     bad_name)
       cp "$good/base.bz2" "$work/src/a:b.bz2"
       expected='a:b.bz2: the name holds a character Windows does not allow in names' ;;
