@@ -99,7 +99,10 @@ refuse_registry() {
 run_failing() {
   mkdir -p "$(dirname "$store")"
   [ -e "$store" ] || printf 'REGEDIT4\r\n\r\n' >"$store"
-  LD_PRELOAD="$PENDRAKE_FAIL_RENAME_LIB" PENDRAKE_FAIL_STORE_WRITE=1 run "$@"
+  # A sanitizer build's runtime must not mind the library preloaded
+  # before it.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    LD_PRELOAD="$PENDRAKE_FAIL_RENAME_LIB" PENDRAKE_FAIL_STORE_WRITE=1 run "$@"
 }
 # hold_tool FILE: FILE cannot be removed until release_tool, as a file that
 # a running program holds on Windows: Linux has no such files, so its
