@@ -65,9 +65,8 @@ struct Run {
   // unless the step says otherwise.
   int status = kStatusRefused;
   std::string ProgramDir;
-  // The install directory as typed, and then the run's targets there,
-  // worked out once from it.
-  std::string InstallDir;
+  // The install directory as typed, then the run's targets there, worked
+  // out once from it.
   RunTargets targets;
   NewArchives found;
   // Whether every archive found is installed there already: the run ends
@@ -103,7 +102,7 @@ bool ReadInstallDir(Run& run) {
     run.status = kStatusDone;
     return false;
   }
-  run.InstallDir = arguments[0];
+  run.targets.InstallDir = arguments[0];
   return true;
 }
 
@@ -136,11 +135,11 @@ bool ListArchives(Run& run) {
   // once, and what becomes of the note.
   const InstalledNote::State note = run.found.Note.state;
   if (note == InstalledNote::State::kDamaged) {
-    run.console.WriteLine("The note of installed archives in " + run.InstallDir +
+    run.console.WriteLine("The note of installed archives in " + run.targets.InstallDir +
                           " is damaged: installing everything again.");
   } else if (note == InstalledNote::State::kForeign) {
     run.console.WriteLine("Unable to read the note of installed archives " +
-                          InstalledNotePath(run.InstallDir, run.platform.AnsiLeadBytes()) +
+                          InstalledNotePath(run.targets.InstallDir, run.platform.AnsiLeadBytes()) +
                           ": installing everything again, and leaving it as it is.");
   }
   run.console.WriteLine("Found the following archives:");
@@ -191,11 +190,12 @@ bool CheckRequiredFiles(Run& run) {
 // run's targets are worked out from it, once.
 bool CheckInstallDir(Run& run) {
   const LeadBytes& lead = run.platform.AnsiLeadBytes();
-  if (UsableInstallDir(run.InstallDir, lead)) {
-    run.targets = TargetsOf(run.InstallDir, FullInstallDir(run.platform, run.InstallDir), lead);
+  if (UsableInstallDir(run.targets.InstallDir, lead)) {
+    run.targets = TargetsOf(run.targets.InstallDir,
+                            FullInstallDir(run.platform, run.targets.InstallDir), lead);
     return true;
   }
-  run.console.WriteLine("Unable to install to " + run.InstallDir +
+  run.console.WriteLine("Unable to install to " + run.targets.InstallDir +
                         ": name the directory plainly, such as C:\\TOOLS");
   run.console.WriteLine(kNothingChanged);
   return false;
@@ -203,12 +203,12 @@ bool CheckInstallDir(Run& run) {
 
 bool CreateInstallDir(Run& run) {
   if (run.installed_already) return true;
-  run.console.WriteLine("Creating " + run.InstallDir + " directory...");
-  run.platform.CreateDirectory(run.InstallDir);
+  run.console.WriteLine("Creating " + run.targets.InstallDir + " directory...");
+  run.platform.CreateDirectory(run.targets.InstallDir);
   // Already there or made now; anything else (a missing parent, a file of
   // that name) would leave every later step without a place to work.
-  if (run.platform.KindOf(run.InstallDir) == EntryKind::kDirectory) return true;
-  run.console.WriteLine("Unable to create " + run.InstallDir + " directory");
+  if (run.platform.KindOf(run.targets.InstallDir) == EntryKind::kDirectory) return true;
+  run.console.WriteLine("Unable to create " + run.targets.InstallDir + " directory");
   run.console.WriteLine(kNothingChanged);
   return false;
 }
@@ -227,7 +227,8 @@ bool WriteRegistryEntries(Run& run) {
 // The end of a run that finds everything installed already.
 bool EndInstalledAlready(Run& run) {
   if (!run.installed_already) return true;
-  run.console.WriteLine("pendrake is installed in " + run.InstallDir + ": nothing new to install.");
+  run.console.WriteLine("pendrake is installed in " + run.targets.InstallDir +
+                        ": nothing new to install.");
   run.status = kStatusDone;
   return false;
 }
@@ -244,7 +245,7 @@ bool WriteScript(Run& run) {
 
 // Each archive expanded in turn ("Installing : NAME").
 bool ExpandArchives(Run& run) {
-  run.console.WriteLine("Uncompressing to " + run.InstallDir);
+  run.console.WriteLine("Uncompressing to " + run.targets.InstallDir);
   const ArchiveList& archives = run.found.List;
   for (int i = 0; i < archives.Count; ++i) {
     const std::string& name = archives.Names[i];
@@ -314,7 +315,7 @@ bool RemoveOldFiles(Run& run) {
 }
 
 bool CopyInstallFiles(Run& run) {
-  run.console.WriteLine("Copying install files to " + run.InstallDir);
+  run.console.WriteLine("Copying install files to " + run.targets.InstallDir);
   for (const char* file : kInstallFiles) {
     run.all_copied =
         CopyInstallFile(run.console, run.platform, file, file, run.targets.tools_bin_dir) &&

@@ -54,9 +54,8 @@ struct Run {
   // unless the step says otherwise.
   int status = kStatusRefused;
   std::string ProgramDir;
-  // The install directory as typed, and then the run's targets there,
-  // worked out once from it.
-  std::string InstallDir;
+  // The install directory as typed, then the run's targets there, worked
+  // out once from it.
   RunTargets targets;
   RunRecord record;
   // Whether the install directory was there to take the tools from.
@@ -86,18 +85,19 @@ bool ReadInstallDir(Run& run) {
     run.status = kStatusDone;
     return false;
   }
-  run.InstallDir = arguments[0];
+  run.targets.InstallDir = arguments[0];
   run.ProgramDir = DirectoryPart(run.platform.ProgramFilePath(), run.platform.AnsiLeadBytes());
   return true;
 }
 
 bool CheckInstallDir(Run& run) {
   const LeadBytes& lead = run.platform.AnsiLeadBytes();
-  if (UsableInstallDir(run.InstallDir, lead)) {
-    run.targets = TargetsOf(run.InstallDir, FullInstallDir(run.platform, run.InstallDir), lead);
+  if (UsableInstallDir(run.targets.InstallDir, lead)) {
+    run.targets = TargetsOf(run.targets.InstallDir,
+                            FullInstallDir(run.platform, run.targets.InstallDir), lead);
     return true;
   }
-  run.console.WriteLine("Unable to remove from " + run.InstallDir +
+  run.console.WriteLine("Unable to remove from " + run.targets.InstallDir +
                         ": name the directory plainly, such as C:\\TOOLS");
   run.console.WriteLine(kNothingChanged);
   return false;
@@ -174,9 +174,9 @@ bool RemoveTools(Run& run) {
   Platform& platform = run.platform;
   if (platform.KindOf(run.targets.full_dir) != EntryKind::kDirectory) return true;
   run.there = true;
-  run.console.WriteLine("Removing pendrake from " + run.InstallDir + "...");
+  run.console.WriteLine("Removing pendrake from " + run.targets.InstallDir + "...");
   if (!run.record.Begin(run.targets.full_dir, run.targets.Placed())) {
-    run.console.WriteLine("Unable to remove the tools from " + run.InstallDir +
+    run.console.WriteLine("Unable to remove the tools from " + run.targets.InstallDir +
                           ": the install there is not one this program can take apart");
     run.all_removed = false;
     return true;
@@ -277,17 +277,17 @@ bool PutSettings(Run& run) {
 bool ReportEnd(Run& run) {
   if (!run.all_removed || !run.settings_done) {
     run.console.WriteLine("Remove Incomplete: run remove again once no program runs from " +
-                          run.InstallDir + ".");
+                          run.targets.InstallDir + ".");
     run.status = kStatusIncomplete;
     return false;
   }
   if (run.left_count > 0) {
-    run.console.WriteLine("pendrake is removed from " + run.InstallDir + "; " +
+    run.console.WriteLine("pendrake is removed from " + run.targets.InstallDir + "; " +
                           std::to_string(run.left_count) +
                           (run.left_count == 1 ? " file" : " files") + " of yours " +
                           (run.left_count == 1 ? "is" : "are") + " left there.");
   } else {
-    run.console.WriteLine("pendrake is removed from " + run.InstallDir + ".");
+    run.console.WriteLine("pendrake is removed from " + run.targets.InstallDir + ".");
   }
   run.status = kStatusDone;
   return true;

@@ -106,8 +106,4 @@ void WriteMountTable(Registry& registry, const std::string& install_dir) {
   }
 }
 
-void WriteMountTable(Platform& platform, const std::string& install_dir) {
-  WriteMountTable(*platform.OpenRegistry(), install_dir);
-}
-
 }  // namespace pendrake

@@ -20,8 +20,6 @@ inline constexpr char kSettingsTreePath[] = "Software\\Cygnus Solutions\\CYGWIN.
 /// mount key cannot be created or a value cannot be set; what was written
 /// before stays.
 void WriteMountTable(Registry& registry, const std::string& install_dir);
-/// WriteMountTable through a registry object of its own.
-void WriteMountTable(Platform& platform, const std::string& install_dir);
 
 /// Whether the current user's registry holds the five mount entries exactly
 /// as WriteMountTable writes them for `install_dir`: each of their four

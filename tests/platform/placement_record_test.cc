@@ -31,12 +31,21 @@ PlaceResult PlaceNew(FilePrimitives& files, PlacementRecord& record, const std::
                     });
 }
 
-// The system's platform, whose file primitives the tests use.
-std::unique_ptr<Platform> SystemPlatform() {
-  static char name[] = "unit_tests";
-  static char* argv[] = {name, nullptr};
-  return MakeSystemPlatform(1, argv);
-}
+// A fresh directory, the record's name and setenv.bat's there, and the
+// system's platform, whose file primitives the tests use.
+class PlacementRecordTest : public testing::Test {
+ protected:
+  static std::unique_ptr<Platform> SystemPlatform() {
+    static char name[] = "unit_tests";
+    static char* argv[] = {name, nullptr};
+    return MakeSystemPlatform(1, argv);
+  }
+
+  ScopedTempDir dir;
+  const std::string record_file = (dir.path() / "pendrake.~pr").string();
+  const std::string target = (dir.path() / "setenv.bat").string();
+  const std::unique_ptr<Platform> system = SystemPlatform();
+};
 
 // Files of ours that another program holds, as a virus scanner holds a new
 // file: the new one cannot take its name, and cannot be removed either.
@@ -53,11 +62,7 @@ class HeldTemporaries : public ForwardingFiles {
 
 // A temporary that could not be removed stays in the record, which stays,
 // so the next run still knows it for one of ours and tidies it.
-TEST(PlacementRecordTest, ARecordStaysWhileAFileItNamesIsLeft) {
-  ScopedTempDir dir;
-  const std::string record_file = (dir.path() / "pendrake.~pr").string();
-  const std::string target = (dir.path() / "setenv.bat").string();
-  const std::unique_ptr<Platform> system = SystemPlatform();
+TEST_F(PlacementRecordTest, ARecordStaysWhileAFileItNamesIsLeft) {
   HeldTemporaries held(system->Files());
   PlacementRecord record(held);
   ASSERT_TRUE(record.Begin(record_file, {target}));
@@ -86,10 +91,7 @@ class KeptRecord : public ForwardingFiles {
 // a line a killed run cut short is ended so that it never reads as a line
 // of ours (the file at the name it was writing, made later by a user,
 // stays), and each run's lines follow, saying what stood at its temporary.
-TEST(PlacementRecordTest, ARecordThatStaysIsReadAsItWasWritten) {
-  ScopedTempDir dir;
-  const std::string record_file = (dir.path() / "pendrake.~pr").string();
-  const std::string target = (dir.path() / "setenv.bat").string();
+TEST_F(PlacementRecordTest, ARecordThatStaysIsReadAsItWasWritten) {
   const std::string aside = (dir.path() / "setenv.~po").string();
   const std::string temp = (dir.path() / "setenv.~pd").string();
   {
@@ -97,7 +99,6 @@ TEST(PlacementRecordTest, ARecordThatStaysIsReadAsItWasWritten) {
     cut << "pendrake record\r\n" << aside << "\t" << target << "\t0000000000000006 8594";
   }
   { std::ofstream(aside, std::ios::binary) << "foobar"; }
-  const std::unique_ptr<Platform> system = SystemPlatform();
   KeptRecord files(system->Files());
   for (int run = 0; run < 3; ++run) {
     PlacementRecord record(files);
@@ -131,12 +132,8 @@ TEST(PlacementRecordTest, ARecordThatStaysIsReadAsItWasWritten) {
 // A record that stays while it holds only the start of its header (a power
 // cut as it was made) gets the rest of the header before its lines: the
 // next run reads it as a record of ours, and tidies what it names.
-TEST(PlacementRecordTest, ARecordCutInItsHeaderIsCompletedBeforeItsLines) {
-  ScopedTempDir dir;
-  const std::string record_file = (dir.path() / "pendrake.~pr").string();
-  const std::string target = (dir.path() / "setenv.bat").string();
+TEST_F(PlacementRecordTest, ARecordCutInItsHeaderIsCompletedBeforeItsLines) {
   { std::ofstream(record_file, std::ios::binary) << "pendrake rec"; }
-  const std::unique_ptr<Platform> system = SystemPlatform();
   HeldTemporaries held(system->Files());
   PlacementRecord record(held);
   ASSERT_TRUE(record.Begin(record_file, {target}));
@@ -154,10 +151,7 @@ TEST(PlacementRecordTest, ARecordCutInItsHeaderIsCompletedBeforeItsLines) {
 // An old file set aside goes back to its name, or goes where a new file has
 // the name; where a directory stands there, it stays, and so does the
 // record that names it.
-TEST(PlacementRecordTest, AnOldFileSetAsideStaysWhereNoFileHasItsName) {
-  ScopedTempDir dir;
-  const std::string record_file = (dir.path() / "pendrake.~pr").string();
-  const std::string target = (dir.path() / "setenv.bat").string();
+TEST_F(PlacementRecordTest, AnOldFileSetAsideStaysWhereNoFileHasItsName) {
   const std::string aside = (dir.path() / "setenv.~po").string();
   std::filesystem::create_directory(target);
   { std::ofstream(aside, std::ios::binary) << "new"; }
@@ -166,7 +160,6 @@ TEST(PlacementRecordTest, AnOldFileSetAsideStaysWhereNoFileHasItsName) {
         << "pendrake record\r\n"
         << aside << "\t" << target << "\t0000000000000003 " << kNewDigest << "\r\n";
   }
-  const std::unique_ptr<Platform> system = SystemPlatform();
   PlacementRecord record(system->Files());
   ASSERT_TRUE(record.Begin(record_file, {target}));
   record.End();
@@ -194,12 +187,8 @@ class FirstAppendCut : public ForwardingFiles {
 // An append that fails halfway is read again: the run's next line completes
 // the header it cut, or ends the line it cut, so that the next run reads the
 // record as one of ours and tidies what it names.
-TEST(PlacementRecordTest, AnAppendCutShortIsCompletedByTheNextLine) {
-  ScopedTempDir dir;
-  const std::string record_file = (dir.path() / "pendrake.~pr").string();
-  const std::string target = (dir.path() / "setenv.bat").string();
+TEST_F(PlacementRecordTest, AnAppendCutShortIsCompletedByTheNextLine) {
   { std::ofstream(target, std::ios::binary) << "old"; }
-  const std::unique_ptr<Platform> system = SystemPlatform();
   FirstAppendCut files(system->Files());
   PlacementRecord record(files);
   ASSERT_TRUE(record.Begin(record_file, {target}));

@@ -56,7 +56,7 @@ std::vector<std::string> StoredValues(const FakePlatform& platform) {
 TEST(WriteMountTableTest, OneDeletionFiveKeysTwentyValuesInTableOrder) {
   FakePlatform platform;
   platform.AddDirectory("C:\\TOOLS");
-  WriteMountTable(platform, "C:\\TOOLS");
+  WriteMountTable(*platform.OpenRegistry(), "C:\\TOOLS");
   std::vector<std::string> expected = {"RegOpen", "RegDeleteTree " + kTree};
   const std::vector<std::string> writes = TableWrites("C:\\TOOLS");
   for (int i = 0; i < 5; ++i) {
@@ -74,7 +74,7 @@ TEST(WriteMountTableTest, TheRootEntryHoldsTheInstallDirectoryAsGiven) {
   for (const char* install_dir : {"C:\\TOOLS\\", "c:\\tools", "tools", "C:\\My Tools"}) {
     FakePlatform platform;
     platform.AddDirectory(install_dir);
-    WriteMountTable(platform, install_dir);
+    WriteMountTable(*platform.OpenRegistry(), install_dir);
     const std::optional<RegistryValue> native =
         ValueIn(platform.registry, kMounts + "04", "native");
     ASSERT_TRUE(native);
@@ -96,13 +96,13 @@ TEST(WriteMountTableTest, AnOldTreeIsReplacedWholeAndOthersAreKept) {
   registry.CreateKey("Software\\Elsewhere");
   platform.AddDirectory("C:\\TOOLS");
 
-  WriteMountTable(platform, "C:\\TOOLS");
+  WriteMountTable(*platform.OpenRegistry(), "C:\\TOOLS");
 
   FakePlatform fresh;
   fresh.registry.CreateKey("Software\\Cygnus Solutions\\Other");
   fresh.registry.CreateKey("Software\\Elsewhere");
   fresh.AddDirectory("C:\\TOOLS");
-  WriteMountTable(fresh, "C:\\TOOLS");
+  WriteMountTable(*fresh.OpenRegistry(), "C:\\TOOLS");
   EXPECT_EQ(Regedit4Text(fresh.registry), Regedit4Text(platform.registry));
 }
 

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+#include "signal_files.h"
+
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
   const HANDLE log =
@@ -18,13 +20,8 @@ int main(int argc, char** argv) {
     std::printf("cannot lock %s: %lu\n", argv[1], GetLastError());
     return 1;
   }
-  const HANDLE ready = CreateFileA(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (ready != INVALID_HANDLE_VALUE) CloseHandle(ready);
-  for (int waited = 0; waited < 1200; ++waited) {
-    if (GetFileAttributesA(argv[3]) != INVALID_FILE_ATTRIBUTES) break;
-    Sleep(100);
-  }
+  pendrake::SignalReady(argv[2]);
+  pendrake::AwaitRelease(argv[3], 120);
   UnlockFile(log, 0x7FFFFFF0, 0, 1, 0);
   CloseHandle(log);
   return 0;

@@ -84,7 +84,7 @@ class RegistryStoreTest : public testing::Test {
 
 TEST_F(RegistryStoreTest, AFirstInstallWritesTheTableAsAnExport) {
   EXPECT_EQ(store_, RegistryStorePath());
-  WriteMountTable(*platform_, InstallDir("tools"));
+  WriteMountTable(*platform_->OpenRegistry(), InstallDir("tools"));
   EXPECT_EQ(MountTableText(InstallDir("tools")), ReadWholeFile(store_));
   // Only the store: no temporary file is left behind, and no lock file,
   // as the store takes none of its own (the run lock keeps other runs out).
@@ -104,7 +104,7 @@ TEST_F(RegistryStoreTest, ADeepOldTreeGoesWholeAndOtherKeysStayAsTheyWere) {
   }
   WriteWholeFile(store_, old + outside);
 
-  WriteMountTable(*platform_, InstallDir("pendrake"));
+  WriteMountTable(*platform_->OpenRegistry(), InstallDir("pendrake"));
 
   // The store as the test writes it itself: every key once, parents first,
   // the keys beside the tree with their lines as they were.
@@ -124,7 +124,7 @@ TEST_F(RegistryStoreTest, ADamagedStoreIsNeverWritten) {
     EXPECT_FALSE(SaveRegistryBackup(*platform_, *registry, kTree, &copy));
     EXPECT_EQ(std::nullopt, platform_->FindEntry(copy)) << copy;
   }
-  EXPECT_THROW(WriteMountTable(*platform_, InstallDir("tools")), FailureRaised);
+  EXPECT_THROW(WriteMountTable(*platform_->OpenRegistry(), InstallDir("tools")), FailureRaised);
   EXPECT_EQ(damaged, ReadWholeFile(store_));
   EXPECT_EQ((std::vector<fs::path>{store_}),
             std::vector<fs::path>(fs::directory_iterator(fs::path(store_).parent_path()), {}))
@@ -165,7 +165,7 @@ TEST_F(RegistryStoreTest, AHeaderCutShortIsAnEmptyStore) {
     WriteWholeFile(store_, text);
     std::vector<std::string> keys;
     EXPECT_EQ(KeyRead::kMissing, platform_->OpenRegistry()->ListSubkeys("Software", &keys));
-    WriteMountTable(*platform_, InstallDir("tools"));
+    WriteMountTable(*platform_->OpenRegistry(), InstallDir("tools"));
     EXPECT_EQ(MountTableText(InstallDir("tools")), ReadWholeFile(store_));
   }
 }
@@ -201,7 +201,7 @@ TEST_F(RegistryStoreTest, AUsersStoreWithoutAFinalLineBreakKeepsItsLastLine) {
       std::unique_ptr<Registry> registry = Open();
       ASSERT_TRUE(registry->CreateKey("Software\\Mine"));
     }
-    WriteMountTable(*platform_, InstallDir("tools"));
+    WriteMountTable(*platform_->OpenRegistry(), InstallDir("tools"));
     const std::optional<RegistryTree> after = ParseRegedit4(ReadWholeFile(store_));
     ASSERT_TRUE(after.has_value());
     EXPECT_TRUE(after->HasKey(c.key));
@@ -284,7 +284,7 @@ TEST_F(RegistryStoreTest, AStoreThatIsALinkChangesItsTarget) {
   WriteWholeFile(target, "REGEDIT4\r\n\r\n");
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   fs::create_symlink(target, store_);
-  WriteMountTable(*platform_, InstallDir("tools"));
+  WriteMountTable(*platform_->OpenRegistry(), InstallDir("tools"));
   EXPECT_TRUE(fs::is_symlink(store_));
   EXPECT_EQ(MountTableText(InstallDir("tools")), ReadWholeFile(target));
   EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
@@ -339,7 +339,7 @@ TEST_F(RegistryStoreTest, ConcurrentInstallersLeaveOneWholeTable) {
           // One run: the lock is held until its platform goes.
           const std::unique_ptr<Platform> run = MakeSystemPlatform(1, argv);
           if (run->TakeRunLock(kWaitForever) != RunLock::kTaken) status = 1;
-          WriteMountTable(*run, dirs[i]);
+          WriteMountTable(*run->OpenRegistry(), dirs[i]);
         } catch (...) {
           status = 1;
         }

@@ -178,7 +178,7 @@ TEST(Win32RegistryTest, TheMountTableReadsBackWithItsTypesAndData) {
   ScopedTempDir dir;
   ASSERT_TRUE(CreateDirectoryA("My Tools", nullptr));
   const std::string install_dir = Backend()->FullPath("My Tools") + "\\";
-  WriteMountTable(*Backend(), install_dir);
+  WriteMountTable(*Backend()->OpenRegistry(), install_dir);
   const std::string mounts = std::string(kMountsKey) + "\\";
   for (const MountEntry& entry : ExpectedMountTable(install_dir)) {
     HKEY key = nullptr;

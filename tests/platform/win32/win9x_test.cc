@@ -169,7 +169,7 @@ TEST_F(Win9xTest, SameDirectoryKnowsADirectoryInEverySpellingByName) {
 // value is set, before the next step.
 TEST_F(Win9xTest, TheMountTableIsFlushedAfterItsLastValue) {
   ASSERT_TRUE(CreateDirectoryA("tools", nullptr));
-  WriteMountTable(*platform_, platform_->FullPath("tools"));
+  WriteMountTable(*platform_->OpenRegistry(), platform_->FullPath("tools"));
   const std::vector<std::string>& calls = win9x::Calls();
   std::vector<std::string> registry;
   std::copy_if(calls.begin(), calls.end(), std::back_inserter(registry),
